@@ -1,0 +1,196 @@
+#include "platform/picture/GameLoop.hpp"
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/picture/Renderer.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Loop {
+    std::function<Picture()> picture;
+    std::function<void(const WindowEvent&)> onEvent;
+    std::function<void(float)> onStep;
+    Colour background;
+    std::int64_t stepsPerSecond;
+    float stepLength;
+    Clock::time_point start;
+    float simulated;
+    std::int64_t width;
+    std::int64_t height;
+    std::optional<Picture> drawn;
+    Renderer renderer;
+};
+
+// The running loop. GLUT's callbacks are plain functions, so they find it
+// here. Never freed: the process ends inside the loop, and tearing down the
+// renderer then could touch a context that is already gone.
+Loop* loop = nullptr;
+
+std::int64_t millisecondsSinceStart() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - loop->start).count();
+}
+
+Point toPicture(int x, int y) {
+    return {static_cast<float>(x) - static_cast<float>(loop->width) / 2.0f,
+            static_cast<float>(loop->height) / 2.0f - static_cast<float>(y)};
+}
+
+// Only valid inside GLUT's key and mouse callbacks.
+Modifiers currentModifiers() {
+    const int held = glutGetModifiers();
+    return {(held & GLUT_ACTIVE_SHIFT) != 0, (held & GLUT_ACTIVE_CTRL) != 0, (held & GLUT_ACTIVE_ALT) != 0};
+}
+
+void deliverKey(Key key, KeyState state, int x, int y) {
+    if (state == KeyState::Down && key == Key{SpecialKey::Escape}) std::exit(EXIT_SUCCESS);
+    loop->onEvent(KeyEvent{key, state, currentModifiers(), toPicture(x, y)});
+}
+
+Key characterKey(unsigned char c) {
+    switch (c) {
+        case 27: return SpecialKey::Escape;
+        case ' ': return SpecialKey::Space;
+        case '\r': return SpecialKey::Enter;
+        case '\t': return SpecialKey::Tab;
+        case 127: return SpecialKey::Delete;
+        case '\b': return SpecialKey::Backspace;
+        default: return CharKey{static_cast<char>(c)};
+    }
+}
+
+SpecialKey specialKey(int key) {
+    switch (key) {
+        case GLUT_KEY_F1: return SpecialKey::F1;
+        case GLUT_KEY_F2: return SpecialKey::F2;
+        case GLUT_KEY_F3: return SpecialKey::F3;
+        case GLUT_KEY_F4: return SpecialKey::F4;
+        case GLUT_KEY_F5: return SpecialKey::F5;
+        case GLUT_KEY_F6: return SpecialKey::F6;
+        case GLUT_KEY_F7: return SpecialKey::F7;
+        case GLUT_KEY_F8: return SpecialKey::F8;
+        case GLUT_KEY_F9: return SpecialKey::F9;
+        case GLUT_KEY_F10: return SpecialKey::F10;
+        case GLUT_KEY_F11: return SpecialKey::F11;
+        case GLUT_KEY_F12: return SpecialKey::F12;
+        case GLUT_KEY_LEFT: return SpecialKey::Left;
+        case GLUT_KEY_UP: return SpecialKey::Up;
+        case GLUT_KEY_RIGHT: return SpecialKey::Right;
+        case GLUT_KEY_DOWN: return SpecialKey::Down;
+        case GLUT_KEY_PAGE_UP: return SpecialKey::PageUp;
+        case GLUT_KEY_PAGE_DOWN: return SpecialKey::PageDown;
+        case GLUT_KEY_HOME: return SpecialKey::Home;
+        case GLUT_KEY_END: return SpecialKey::End;
+        case GLUT_KEY_INSERT: return SpecialKey::Insert;
+        case GLUT_KEY_DELETE: return SpecialKey::Delete;
+        case GLUT_KEY_SHIFT_L: return SpecialKey::ShiftL;
+        case GLUT_KEY_SHIFT_R: return SpecialKey::ShiftR;
+        case GLUT_KEY_CTRL_L: return SpecialKey::CtrlL;
+        case GLUT_KEY_CTRL_R: return SpecialKey::CtrlR;
+        case GLUT_KEY_ALT_L: return SpecialKey::AltL;
+        case GLUT_KEY_ALT_R: return SpecialKey::AltR;
+        default: return SpecialKey::Other;
+    }
+}
+
+// freeglut reports each turn of the wheel as a press and a release of
+// buttons 3 (up) and 4 (down) while no wheel callback is set.
+MouseButton mouseButton(int button) {
+    switch (button) {
+        case GLUT_LEFT_BUTTON: return MouseButton::Left;
+        case GLUT_MIDDLE_BUTTON: return MouseButton::Middle;
+        case GLUT_RIGHT_BUTTON: return MouseButton::Right;
+        case 3: return MouseButton::WheelUp;
+        case 4: return MouseButton::WheelDown;
+        default: return MouseButton::Other;
+    }
+}
+
+KeyState keyState(int state) { return state == GLUT_DOWN ? KeyState::Down : KeyState::Up; }
+
+void onKeyDown(unsigned char c, int x, int y) { deliverKey(characterKey(c), KeyState::Down, x, y); }
+void onKeyUp(unsigned char c, int x, int y) { deliverKey(characterKey(c), KeyState::Up, x, y); }
+void onSpecialDown(int key, int x, int y) { deliverKey(specialKey(key), KeyState::Down, x, y); }
+void onSpecialUp(int key, int x, int y) { deliverKey(specialKey(key), KeyState::Up, x, y); }
+void onMouse(int button, int state, int x, int y) { deliverKey(mouseButton(button), keyState(state), x, y); }
+void onMotion(int x, int y) { loop->onEvent(MotionEvent{toPicture(x, y)}); }
+
+void onReshape(int width, int height) {
+    loop->width = width;
+    loop->height = height;
+    glutPostRedisplay();
+    loop->onEvent(ResizeEvent{width, height});
+}
+
+void onDisplay() {
+    Picture picture = loop->picture();
+    loop->renderer.draw(picture, loop->background, loop->width, loop->height);
+    glutSwapBuffers();
+    loop->drawn = std::move(picture);
+}
+
+// Milliseconds from now until the step after the simulated time is due; at
+// least 1, so that a clock that reads a hair early cannot make the loop spin.
+unsigned int millisecondsToNextStep() {
+    const float dueAt = (loop->simulated + loop->stepLength) * 1000.0f;
+    const float wait = std::ceil(dueAt - static_cast<float>(millisecondsSinceStart()));
+    return wait > 1.0f ? static_cast<unsigned int>(wait) : 1u;
+}
+
+void onTurn(int) {
+    const float elapsed = static_cast<float>(millisecondsSinceStart()) / 1000.0f;
+    const float behind = static_cast<float>(loop->stepsPerSecond) * (elapsed - loop->simulated);
+    const std::int64_t due = behind > 0.0f ? static_cast<std::int64_t>(behind) : 0;
+    for (std::int64_t k = 0; k < due; ++k) loop->onStep(loop->stepLength);
+    loop->simulated = loop->simulated + static_cast<float>(due) * loop->stepLength;
+    if (!loop->drawn || !(loop->picture() == *loop->drawn)) glutPostRedisplay();
+    glutTimerFunc(millisecondsToNextStep(), onTurn, 0);
+}
+
+}  // namespace
+
+void runGameLoop(const WindowDescription& window, Colour background, std::int64_t stepsPerSecond,
+                 std::function<Picture()> picture, std::function<void(const WindowEvent&)> onEvent,
+                 std::function<void(float)> onStep) {
+    char programName[] = "harrowmere";
+    char* argv[] = {programName, nullptr};
+    int argc = 1;
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
+    glutInitWindowSize(static_cast<int>(window.width), static_cast<int>(window.height));
+    glutInitWindowPosition(static_cast<int>(window.x), static_cast<int>(window.y));
+    glutCreateWindow(window.title.c_str());
+
+    loop = new Loop{std::move(picture),
+                    std::move(onEvent),
+                    std::move(onStep),
+                    background,
+                    stepsPerSecond,
+                    1.0f / static_cast<float>(stepsPerSecond),
+                    Clock::now(),
+                    0.0f,
+                    window.width,
+                    window.height,
+                    std::nullopt,
+                    {}};
+
+    glutDisplayFunc(onDisplay);
+    glutReshapeFunc(onReshape);
+    glutKeyboardFunc(onKeyDown);
+    glutKeyboardUpFunc(onKeyUp);
+    glutSpecialFunc(onSpecialDown);
+    glutSpecialUpFunc(onSpecialUp);
+    glutMouseFunc(onMouse);
+    glutMotionFunc(onMotion);
+    glutPassiveMotionFunc(onMotion);
+    glutTimerFunc(millisecondsToNextStep(), onTurn, 0);
+    glutMainLoop();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The game loop: one GLUT window that shows a picture, advances a simulation
+// in fixed steps by the wall clock and passes on the window's events.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/picture/Picture.hpp"
+#include "platform/picture/WindowEvent.hpp"
+
+// Size in pixels; (x, y) is the window's top-left corner on the screen.
+struct WindowDescription {
+    std::string title;
+    std::int64_t width;
+    std::int64_t height;
+    std::int64_t x;
+    std::int64_t y;
+};
+
+// Opens the window and runs until the process ends; an Escape press ends it
+// at once with exit status 0, ahead of onEvent. Requires stepsPerSecond > 0.
+//
+// Each turn, woken by a timer when the next step is due, calls onStep with
+// 1/stepsPerSecond once for every step the wall clock (read to the
+// millisecond) is ahead of the simulated time, then asks for a redraw only if
+// picture() differs from the picture last drawn (or when the window system
+// asks). Between turns the process sleeps, so a still picture costs next to
+// nothing. A redraw clears to the background and draws picture() with the
+// origin at the window's centre, y upward, one unit per pixel. Every other
+// window event goes to onEvent as it arrives, key auto-repeat included.
+// All callbacks run on the calling thread.
+void runGameLoop(const WindowDescription& window, Colour background, std::int64_t stepsPerSecond,
+                 std::function<Picture()> picture, std::function<void(const WindowEvent&)> onEvent,
+                 std::function<void(float)> onStep);

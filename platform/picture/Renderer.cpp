@@ -1,0 +1,391 @@
+#include "platform/picture/Renderer.hpp"
+
+#include <GL/freeglut.h>
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <variant>
+
+namespace {
+
+// x' = a x + c y + tx, y' = b x + d y + ty.
+struct Affine {
+    float a;
+    float b;
+    float c;
+    float d;
+    float tx;
+    float ty;
+
+    [[nodiscard]] Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+
+    [[nodiscard]] Affine translated(float dx, float dy) const {
+        return {a, b, c, d, a * dx + c * dy + tx, b * dx + d * dy + ty};
+    }
+
+    [[nodiscard]] Affine scaled(float sx, float sy) const { return {a * sx, b * sx, c * sy, d * sy, tx, ty}; }
+
+    // Clockwise for positive degrees: (1, 0) turns towards (0, -1).
+    [[nodiscard]] Affine rotated(float degrees) const {
+        const float radians = degrees * (3.14159265358979f / 180.0f);
+        const float cosine = std::cos(radians);
+        const float sine = std::sin(radians);
+        return {a * cosine - c * sine, b * cosine - d * sine, a * sine + c * cosine, b * sine + d * cosine, tx, ty};
+    }
+
+    // How much the matrix stretches a length at most (exact for rotations and
+    // uniform scales, the larger axis of a non-uniform scale).
+    [[nodiscard]] float stretch() const { return std::sqrt(std::max(a * a + b * b, c * c + d * d)); }
+};
+
+constexpr Affine identity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+
+// Bitmaps that fail this are not drawn: uploading one would read past its
+// pixels.
+bool hasPixelsOfItsSize(const Bitmap& b) {
+    if (b.width <= 0 || b.height <= 0) return false;
+    const auto row = 4 * static_cast<std::size_t>(b.width);
+    return b.rgba.size() % row == 0 && b.rgba.size() / row == static_cast<std::size_t>(b.height);
+}
+
+struct Pending {
+    const PictureNode* node;
+    Affine matrix;
+    Colour colour;
+};
+
+class Flattener {
+public:
+    explicit Flattener(const GlyphLookup& glyph) : glyph_(glyph) {}
+
+    DrawList run(const Picture& p) {
+        std::vector<Pending> pending{{&p.node(), identity, black}};
+        while (!pending.empty()) {
+            const Pending item = pending.back();
+            pending.pop_back();
+            std::visit([&](const auto& node) { visit(node, item, pending); }, *item.node);
+        }
+        return std::move(out_);
+    }
+
+private:
+    void visit(const Blank&, const Pending&, std::vector<Pending>&) {}
+
+    void visit(const Polygon& polygon, const Pending& item, std::vector<Pending>&) {
+        const Path& corners = polygon.corners;
+        if (corners.size() < 3) return;
+        const Point first = item.matrix.apply(corners[0]);
+        Point previous = item.matrix.apply(corners[1]);
+        for (std::size_t i = 2; i < corners.size(); ++i) {
+            const Point next = item.matrix.apply(corners[i]);
+            triangle(first, previous, next, item.colour);
+            previous = next;
+        }
+    }
+
+    void visit(const Line& line, const Pending& item, std::vector<Pending>&) {
+        const Path& points = line.points;
+        if (points.size() < 2) return;
+        Point previous = item.matrix.apply(points[0]);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const Point next = item.matrix.apply(points[i]);
+            segment(previous, next, item.colour);
+            previous = next;
+        }
+    }
+
+    void visit(const Circle& circle, const Pending& item, std::vector<Pending>&) {
+        const float radius = std::fabs(circle.radius);
+        const std::int64_t n = circleSegments(radius * item.matrix.stretch());
+        Point previous = item.matrix.apply({radius, 0.0f});
+        for (std::int64_t k = 1; k <= n; ++k) {
+            const Point next = item.matrix.apply(onCircle(radius, k, n));
+            segment(previous, next, item.colour);
+            previous = next;
+        }
+    }
+
+    void visit(const ThickCircle& ring, const Pending& item, std::vector<Pending>&) {
+        const float half = std::fabs(ring.thickness) / 2.0f;
+        const float outer = std::fabs(ring.radius) + half;
+        const float inner = std::max(0.0f, std::fabs(ring.radius) - half);
+        if (!(outer > inner)) return;
+        const std::int64_t n = circleSegments(outer * item.matrix.stretch());
+        Point innerPrevious = item.matrix.apply({inner, 0.0f});
+        Point outerPrevious = item.matrix.apply({outer, 0.0f});
+        for (std::int64_t k = 1; k <= n; ++k) {
+            const Point innerNext = item.matrix.apply(onCircle(inner, k, n));
+            const Point outerNext = item.matrix.apply(onCircle(outer, k, n));
+            triangle(innerPrevious, outerPrevious, outerNext, item.colour);
+            if (inner > 0.0f) triangle(innerPrevious, outerNext, innerNext, item.colour);
+            innerPrevious = innerNext;
+            outerPrevious = outerNext;
+        }
+    }
+
+    void visit(const Text& text, const Pending& item, std::vector<Pending>&) {
+        float origin = 0.0f;
+        for (const char c : text.text) {
+            const Glyph& g = glyph_(static_cast<unsigned char>(c));
+            const Affine at = item.matrix.translated(origin, 0.0f);
+            for (std::size_t i = 0; i + 1 < g.strokes.size(); i += 2) {
+                segment(at.apply(g.strokes[i]), at.apply(g.strokes[i + 1]), item.colour);
+            }
+            origin = origin + g.advance;
+        }
+    }
+
+    void visit(const BitmapNode& node, const Pending& item, std::vector<Pending>&) {
+        const Bitmap& b = *node.bitmap;
+        if (!hasPixelsOfItsSize(b)) return;
+        const float halfWidth = static_cast<float>(b.width) / 2.0f;
+        const float halfHeight = static_cast<float>(b.height) / 2.0f;
+        const Point topLeft = item.matrix.apply({-halfWidth, halfHeight});
+        const Point topRight = item.matrix.apply({halfWidth, halfHeight});
+        const Point bottomRight = item.matrix.apply({halfWidth, -halfHeight});
+        const Point bottomLeft = item.matrix.apply({-halfWidth, -halfHeight});
+        std::vector<TexturedVertex>& v = out_.textured;
+        v.push_back({topLeft.x, topLeft.y, 0.0f, 0.0f});
+        v.push_back({topRight.x, topRight.y, 1.0f, 0.0f});
+        v.push_back({bottomRight.x, bottomRight.y, 1.0f, 1.0f});
+        v.push_back({topLeft.x, topLeft.y, 0.0f, 0.0f});
+        v.push_back({bottomRight.x, bottomRight.y, 1.0f, 1.0f});
+        v.push_back({bottomLeft.x, bottomLeft.y, 0.0f, 1.0f});
+        grow(BatchKind::Bitmap, &node.bitmap, 6);
+    }
+
+    void visit(const Coloured& node, const Pending& item, std::vector<Pending>& pending) {
+        pending.push_back({&node.picture.node(), item.matrix, node.colour});
+    }
+
+    void visit(const Translated& node, const Pending& item, std::vector<Pending>& pending) {
+        pending.push_back({&node.picture.node(), item.matrix.translated(node.dx, node.dy), item.colour});
+    }
+
+    void visit(const Rotated& node, const Pending& item, std::vector<Pending>& pending) {
+        pending.push_back({&node.picture.node(), item.matrix.rotated(node.degrees), item.colour});
+    }
+
+    void visit(const Scaled& node, const Pending& item, std::vector<Pending>& pending) {
+        pending.push_back({&node.picture.node(), item.matrix.scaled(node.sx, node.sy), item.colour});
+    }
+
+    // Pushed last first, so that they come off the stack in drawing order.
+    void visit(const Pictures& node, const Pending& item, std::vector<Pending>& pending) {
+        for (auto it = node.pictures.rbegin(); it != node.pictures.rend(); ++it) {
+            pending.push_back({&it->node(), item.matrix, item.colour});
+        }
+    }
+
+    static Point onCircle(float radius, std::int64_t k, std::int64_t n) {
+        if (k == n) return {radius, 0.0f};
+        const float angle = 2.0f * 3.14159265358979f * static_cast<float>(k) / static_cast<float>(n);
+        return {radius * std::cos(angle), radius * std::sin(angle)};
+    }
+
+    void triangle(Point p0, Point p1, Point p2, Colour colour) {
+        out_.coloured.push_back({p0.x, p0.y, colour});
+        out_.coloured.push_back({p1.x, p1.y, colour});
+        out_.coloured.push_back({p2.x, p2.y, colour});
+        grow(BatchKind::Triangles, nullptr, 3);
+    }
+
+    void segment(Point p0, Point p1, Colour colour) {
+        out_.coloured.push_back({p0.x, p0.y, colour});
+        out_.coloured.push_back({p1.x, p1.y, colour});
+        grow(BatchKind::Lines, nullptr, 2);
+    }
+
+    // Counts `added` vertices, just appended, into the last batch when it is
+    // of the same kind and bitmap, else into a new one.
+    void grow(BatchKind kind, const std::shared_ptr<const Bitmap>* bitmap, std::size_t added) {
+        std::vector<Batch>& batches = out_.batches;
+        if (!batches.empty() && batches.back().kind == kind &&
+            (bitmap == nullptr || batches.back().bitmap == *bitmap)) {
+            batches.back().count += added;
+            return;
+        }
+        const std::size_t size = kind == BatchKind::Bitmap ? out_.textured.size() : out_.coloured.size();
+        batches.push_back({kind, bitmap == nullptr ? nullptr : *bitmap, size - added, added});
+    }
+
+    const GlyphLookup& glyph_;
+    DrawList out_;
+};
+
+// The strokes of one character, read back through OpenGL's feedback mode,
+// which reports what glutStrokeCharacter draws without drawing it. The
+// character is drawn at the centre of a 1024-pixel viewport with one unit per
+// pixel, so no stroke of the font (about 150 units tall) is clipped.
+Glyph captureGlyph(unsigned char c) {
+    constexpr GLsizei viewportSize = 1024;
+    constexpr float offset = 512.0f;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-offset, offset, -offset, offset, -1.0f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(0, 0, viewportSize, viewportSize);
+
+    std::vector<GLfloat> feedback(4096);
+    GLint used = -1;
+    while (used < 0) {
+        glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_2D, feedback.data());
+        glRenderMode(GL_FEEDBACK);
+        glutStrokeCharacter(GLUT_STROKE_ROMAN, c);
+        used = glRenderMode(GL_RENDER);
+        if (used < 0) feedback.resize(feedback.size() * 2);
+    }
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+
+    Glyph glyph{{}, glutStrokeWidthf(GLUT_STROKE_ROMAN, c)};
+    const auto vertex = [&](std::size_t at) { return Point{feedback[at] - offset, feedback[at + 1] - offset}; };
+    std::size_t i = 0;
+    const auto end = static_cast<std::size_t>(used);
+    while (i < end) {
+        const auto token = static_cast<GLint>(feedback[i++]);
+        if ((token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) && i + 4 <= end) {
+            glyph.strokes.push_back(vertex(i));
+            glyph.strokes.push_back(vertex(i + 2));
+            i += 4;
+        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN ||
+                   token == GL_COPY_PIXEL_TOKEN) {
+            i += 2;
+        } else if (token == GL_POLYGON_TOKEN && i < end) {
+            i += 1 + 2 * static_cast<std::size_t>(feedback[i]);
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            i += 1;
+        } else {
+            break;
+        }
+    }
+    return glyph;
+}
+
+}  // namespace
+
+std::int64_t circleSegments(float screenRadius) {
+    constexpr float fewest = 16.0f;
+    constexpr float most = 4096.0f;
+    if (!(screenRadius > 0.0f)) return static_cast<std::int64_t>(fewest);
+    // A chord of a circle of radius r over the angle 2 pi / n strays
+    // r (1 - cos(pi / n)), about r pi^2 / (2 n^2), from the arc; a quarter of
+    // a pixel needs n >= pi sqrt(2 r).
+    const float wanted = std::ceil(3.14159265358979f * std::sqrt(2.0f * screenRadius));
+    return static_cast<std::int64_t>(std::clamp(wanted, fewest, most));
+}
+
+DrawList flattenPicture(const Picture& p, const GlyphLookup& glyph) { return Flattener(glyph).run(p); }
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+    for (const auto& entry : textures_) glDeleteTextures(1, &entry.second.name);
+}
+
+const Glyph& Renderer::glyph(unsigned char c) {
+    std::optional<Glyph>& slot = glyphs_[c];
+    if (!slot) slot = captureGlyph(c);
+    return *slot;
+}
+
+unsigned int Renderer::texture(const std::shared_ptr<const Bitmap>& bitmap) {
+    const auto found = textures_.find(bitmap.get());
+    if (found != textures_.end()) {
+        if (!found->second.bitmap.expired()) return found->second.name;
+        // The bitmap that had this address is gone; this is a new one.
+        glDeleteTextures(1, &found->second.name);
+        textures_.erase(found);
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(bitmap->width),
+                 static_cast<GLsizei>(bitmap->height), 0, GL_RGBA, GL_UNSIGNED_BYTE, bitmap->rgba.data());
+    textures_.emplace(bitmap.get(), Texture{bitmap, name});
+    return name;
+}
+
+void Renderer::freeDeadTextures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.bitmap.expired()) {
+            glDeleteTextures(1, &it->second.name);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std::int64_t height) {
+    // Flattened first: reading a glyph for the first time borrows the
+    // viewport and the matrices, which are set for drawing below.
+    const DrawList list = flattenPicture(p, [this](unsigned char c) -> const Glyph& { return glyph(c); });
+
+    const float halfWidth = static_cast<float>(width) / 2.0f;
+    const float halfHeight = static_cast<float>(height) / 2.0f;
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glClearColor(background.r, background.g, background.b, background.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LINE_SMOOTH);
+    glLineWidth(1.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+
+    enum class Arrays { None, Coloured, Textured };
+    Arrays bound = Arrays::None;
+    for (const Batch& batch : list.batches) {
+        if (batch.kind == BatchKind::Bitmap) {
+            if (bound != Arrays::Textured) {
+                glDisableClientState(GL_COLOR_ARRAY);
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                glEnable(GL_TEXTURE_2D);
+                glVertexPointer(2, GL_FLOAT, sizeof(TexturedVertex), &list.textured[0].x);
+                glTexCoordPointer(2, GL_FLOAT, sizeof(TexturedVertex), &list.textured[0].u);
+                bound = Arrays::Textured;
+            }
+            glBindTexture(GL_TEXTURE_2D, texture(batch.bitmap));
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+        } else {
+            if (bound != Arrays::Coloured) {
+                glDisable(GL_TEXTURE_2D);
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                glEnableClientState(GL_COLOR_ARRAY);
+                glVertexPointer(2, GL_FLOAT, sizeof(ColouredVertex), &list.coloured[0].x);
+                glColorPointer(4, GL_FLOAT, sizeof(ColouredVertex), &list.coloured[0].colour.r);
+                bound = Arrays::Coloured;
+            }
+            glDrawArrays(batch.kind == BatchKind::Triangles ? GL_TRIANGLES : GL_LINES,
+                         static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+        }
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    freeDeadTextures();
+}
