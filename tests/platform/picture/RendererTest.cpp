@@ -1,0 +1,200 @@
+#include "platform/picture/Renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every character is one stroke from (0, 0) to (1, 2), 10 units wide.
+const Glyph& fakeGlyph(unsigned char) {
+    static const Glyph glyph{{{0.0f, 0.0f}, {1.0f, 2.0f}}, 10.0f};
+    return glyph;
+}
+
+DrawList flatten(const Picture& p) { return flattenPicture(p, fakeGlyph); }
+
+// A triangle whose first corner is `at`, so the first vertex drawn is `at`
+// transformed.
+Picture marker(Point at) { return polygon({at, {at.x + 1.0f, at.y}, {at.x, at.y + 1.0f}}); }
+
+Point firstVertex(const DrawList& list) { return {list.coloured.at(0).x, list.coloured.at(0).y}; }
+
+float distanceFromOrigin(const ColouredVertex& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+std::shared_ptr<const Bitmap> solidBitmap(std::int64_t width, std::int64_t height) {
+    return std::make_shared<const Bitmap>(
+        Bitmap{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 4), 255)});
+}
+
+constexpr Colour red{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr Colour green{0.0f, 1.0f, 0.0f, 1.0f};
+constexpr Colour blue{0.0f, 0.0f, 1.0f, 0.5f};
+
+TEST(Renderer, AppliesTransformsOutsideIn) {
+    struct Case {
+        std::string name;
+        Picture picture;
+        Point expected;
+    };
+    const Picture unit = marker({1.0f, 0.0f});
+    const std::vector<Case> cases = {
+        {"translate", translated(3.0f, -4.0f, unit), {4.0f, -4.0f}},
+        {"scale", scaled(2.0f, 3.0f, marker({1.0f, 1.0f})), {2.0f, 3.0f}},
+        {"rotate 90 is clockwise", rotated(90.0f, unit), {0.0f, -1.0f}},
+        {"rotate -90 is anticlockwise", rotated(-90.0f, unit), {0.0f, 1.0f}},
+        {"translate of rotate", translated(10.0f, 0.0f, rotated(90.0f, unit)), {10.0f, -1.0f}},
+        {"rotate of translate", rotated(90.0f, translated(10.0f, 0.0f, unit)), {0.0f, -11.0f}},
+        {"scale of translate", scaled(2.0f, 3.0f, translated(1.0f, 1.0f, unit)), {4.0f, 3.0f}},
+        {"translate of scale", translated(1.0f, 1.0f, scaled(2.0f, 3.0f, unit)), {3.0f, 1.0f}},
+        {"colour and list keep the transform",
+         translated(5.0f, 0.0f, coloured(red, pictures({blank(), unit}))), {6.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        const Point at = firstVertex(flatten(c.picture));
+        EXPECT_NEAR(at.x, c.expected.x, 1e-5f) << c.name;
+        EXPECT_NEAR(at.y, c.expected.y, 1e-5f) << c.name;
+    }
+}
+
+TEST(Renderer, InnermostColourWinsAndBlackIsTheDefault) {
+    struct Case {
+        std::string name;
+        Picture picture;
+        std::vector<Colour> expected;  // per triangle, in drawing order
+    };
+    const Picture shape = marker({0.0f, 0.0f});
+    const std::vector<Case> cases = {
+        {"uncoloured", shape, {black}},
+        {"coloured", coloured(blue, shape), {blue}},
+        {"inner over outer", coloured(red, coloured(blue, shape)), {blue}},
+        {"list under one colour", coloured(red, pictures({shape, coloured(green, shape), shape})), {red, green, red}},
+        {"colour ends with its subtree", pictures({coloured(red, shape), shape}), {red, black}},
+    };
+    for (const Case& c : cases) {
+        const DrawList list = flatten(c.picture);
+        ASSERT_EQ(list.coloured.size(), 3 * c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < list.coloured.size(); ++i) {
+            EXPECT_EQ(list.coloured[i].colour, c.expected[i / 3]) << c.name << ", vertex " << i;
+        }
+    }
+}
+
+TEST(Renderer, KeepsDrawingOrderAndBatchesNeighboursOfOneKind) {
+    const Picture segment = line({{0.0f, 0.0f}, {5.0f, 0.0f}, {5.0f, 5.0f}});
+    const Picture square = polygon(centredRectangleCorners(2.0f, 2.0f));
+    const auto bitmapA = solidBitmap(2, 2);
+    const auto bitmapB = solidBitmap(2, 2);
+    const DrawList list = flatten(pictures({coloured(red, square), coloured(green, square), segment, text("ab"),
+                                            bitmap(bitmapA), bitmap(bitmapA), bitmap(bitmapB), square}));
+    ASSERT_EQ(list.batches.size(), 5u);
+    EXPECT_EQ(list.batches[0].kind, BatchKind::Triangles);
+    EXPECT_EQ(list.batches[0].count, 12u);  // two squares of two triangles
+    EXPECT_EQ(list.batches[1].kind, BatchKind::Lines);
+    EXPECT_EQ(list.batches[1].first, 12u);
+    EXPECT_EQ(list.batches[1].count, 8u);  // two line segments and two strokes
+    EXPECT_EQ(list.batches[2].kind, BatchKind::Bitmap);
+    EXPECT_EQ(list.batches[2].bitmap, bitmapA);
+    EXPECT_EQ(list.batches[2].count, 12u);
+    EXPECT_EQ(list.batches[3].bitmap, bitmapB);
+    EXPECT_EQ(list.batches[3].first, 12u);
+    EXPECT_EQ(list.batches[4].kind, BatchKind::Triangles);
+    EXPECT_EQ(list.batches[4].first, 20u);
+}
+
+TEST(Renderer, DrawsNestsDeeperThanAnyMatrixStack) {
+    Picture p = marker({0.0f, 0.0f});
+    for (int i = 0; i < 100000; ++i) p = translated(1.0f, 0.0f, coloured(red, p));
+    const DrawList list = flatten(p);
+    EXPECT_EQ(firstVertex(list).x, 100000.0f);
+    EXPECT_EQ(list.coloured[0].colour, red);
+}
+
+TEST(Renderer, CirclesGetSmootherWithTheirOnScreenSize) {
+    EXPECT_LT(circleSegments(1.0f), circleSegments(100.0f));
+    EXPECT_LT(circleSegments(100.0f), circleSegments(1000.0f));
+    EXPECT_EQ(circleSegments(0.0f), circleSegments(-1.0f));
+
+    const DrawList small = flatten(circle(10.0f));
+    const DrawList large = flatten(scaled(10.0f, 10.0f, circle(10.0f)));
+    EXPECT_EQ(small.coloured.size(), 2 * static_cast<std::size_t>(circleSegments(10.0f)));
+    EXPECT_EQ(large.coloured.size(), 2 * static_cast<std::size_t>(circleSegments(100.0f)));
+    for (const ColouredVertex& v : large.coloured) EXPECT_NEAR(distanceFromOrigin(v), 100.0f, 1e-3f);
+    // The outline is closed: it ends where it began.
+    EXPECT_EQ(large.coloured.front().x, large.coloured.back().x);
+    EXPECT_EQ(large.coloured.front().y, large.coloured.back().y);
+}
+
+TEST(Renderer, ThickCircleIsTheRingAroundItsRadius) {
+    struct Case {
+        std::string name;
+        Picture picture;
+        float inner;
+        float outer;
+    };
+    const std::vector<Case> cases = {
+        {"ring", thickCircle(50.0f, 20.0f), 40.0f, 60.0f},
+        {"radius 0 is a disc", thickCircle(0.0f, 60.0f), 0.0f, 30.0f},
+        {"scaled", scaled(2.0f, 2.0f, thickCircle(50.0f, 20.0f)), 80.0f, 120.0f},
+    };
+    for (const Case& c : cases) {
+        const DrawList list = flatten(c.picture);
+        ASSERT_FALSE(list.coloured.empty()) << c.name;
+        float area = 0.0f;
+        for (std::size_t i = 0; i + 2 < list.coloured.size(); i += 3) {
+            const ColouredVertex& p = list.coloured[i];
+            const ColouredVertex& q = list.coloured[i + 1];
+            const ColouredVertex& r = list.coloured[i + 2];
+            area += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) / 2.0f;
+        }
+        for (const ColouredVertex& v : list.coloured) {
+            const float d = distanceFromOrigin(v);
+            EXPECT_TRUE(std::fabs(d - c.inner) < 1e-3f || std::fabs(d - c.outer) < 1e-3f) << c.name << ": " << d;
+        }
+        const float ring = 3.14159265f * (c.outer * c.outer - c.inner * c.inner);
+        EXPECT_NEAR(area, ring, ring * 0.02f) << c.name;
+    }
+}
+
+TEST(Renderer, TextAdvancesAlongTheBaselineInFontUnits) {
+    const DrawList list = flatten(translated(100.0f, 50.0f, scaled(0.5f, 0.5f, text("abc"))));
+    ASSERT_EQ(list.coloured.size(), 6u);
+    const std::vector<Point> expected = {{100.0f, 50.0f}, {100.5f, 51.0f}, {105.0f, 50.0f},
+                                         {105.5f, 51.0f}, {110.0f, 50.0f}, {110.5f, 51.0f}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(list.coloured[i].x, expected[i].x) << i;
+        EXPECT_EQ(list.coloured[i].y, expected[i].y) << i;
+        EXPECT_EQ(list.coloured[i].colour, black) << i;
+    }
+}
+
+TEST(Renderer, BitmapIsCentredWithItsTopRowUp) {
+    const DrawList list = flatten(translated(10.0f, 0.0f, bitmap(solidBitmap(4, 2))));
+    ASSERT_EQ(list.textured.size(), 6u);
+    for (const TexturedVertex& v : list.textured) {
+        EXPECT_EQ(v.x, v.u == 0.0f ? 8.0f : 12.0f);
+        EXPECT_EQ(v.y, v.v == 0.0f ? 1.0f : -1.0f);
+    }
+}
+
+TEST(Renderer, SkipsWhatCannotBeDrawn) {
+    const std::vector<Picture> cases = {
+        blank(),
+        polygon({{0.0f, 0.0f}, {1.0f, 1.0f}}),
+        line({{3.0f, 3.0f}}),
+        text(""),
+        thickCircle(10.0f, 0.0f),
+        bitmap(std::make_shared<const Bitmap>(Bitmap{4, 4, std::vector<std::uint8_t>(4 * 4 * 4 - 1, 0)})),
+        bitmap(solidBitmap(0, 0)),
+    };
+    for (const Picture& p : cases) {
+        const DrawList list = flatten(p);
+        EXPECT_TRUE(list.batches.empty()) << p;
+        EXPECT_TRUE(list.coloured.empty() && list.textured.empty()) << p;
+    }
+}
+
+}  // namespace
