@@ -142,14 +142,10 @@ template <class T>
 template <class T>
 [[nodiscard]] std::string toText(V<T> v, int precedence = 0) { return showsPrecV(precedence, v); }
 
+// A list takes the same form at every precedence; its elements stand at 0.
 template <class T>
 [[nodiscard]] std::string toText(const std::vector<V<T>>& vs, int /*precedence*/ = 0) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < vs.size(); ++i) {
-        if (i) out += ",";
-        out += toText(vs[i], 0);
-    }
-    return out + "]";
+    return showListWith(vs, [](V<T> v) { return toText(v, 0); });
 }
 
 // ---- directions (y grows upward) ----
