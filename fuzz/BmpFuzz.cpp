@@ -28,7 +28,10 @@
 #endif
 #endif
 #ifdef BMP_FUZZ_COUNTS_ALLOCATIONS
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's hook registration (declared here because gcc ships
+// no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
 #endif
 
 namespace {
