@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 TEST(Vec2d, ArithmeticIsComponentwise) {
@@ -91,4 +92,18 @@ TEST(Vec2d, DirectionsPointWithYUp) {
     EXPECT_EQ(downV<>, IV(0, -1));
     EXPECT_EQ(upV<>, IV(0, 1));
     EXPECT_EQ(upV<float>, FV(0.0f, 1.0f));
+}
+
+TEST(Vec2d, MappingAndPairsWorkPerComponent) {
+    EXPECT_EQ(vecMap([](std::int64_t c) { return static_cast<float>(c) / 2.0f; }, IV(1, 4)), FV(0.5f, 2.0f));
+    EXPECT_EQ(vecFill(std::int64_t{3}), IV(3, 3));
+    const V<std::function<std::int64_t(std::int64_t)>> fs{[](std::int64_t c) { return c + 1; },
+                                                          [](std::int64_t c) { return c * 10; }};
+    EXPECT_EQ(vecApply(fs, IV(1, 2)), IV(2, 20));
+    EXPECT_EQ(vecReplace(std::int64_t{7}, FV(1.0f, 2.0f)), IV(7, 7));
+    EXPECT_EQ(vecKeepFirst(IV(1, 2), FV(3.0f, 4.0f)), IV(1, 2));
+    EXPECT_EQ(vecKeepSecond(IV(1, 2), FV(3.0f, 4.0f)), FV(3.0f, 4.0f));
+    EXPECT_EQ(vecToPair(IV(1, 2)), (std::pair<std::int64_t, std::int64_t>{1, 2}));
+    EXPECT_EQ(vecBoundsToPairs(Bounds<std::int64_t>{IV(0, 1), IV(2, 3)}),
+              (std::pair<std::pair<std::int64_t, std::int64_t>, std::pair<std::int64_t, std::int64_t>>{{0, 1}, {2, 3}}));
 }
