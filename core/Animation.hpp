@@ -173,21 +173,36 @@ template <class T>
             d};
 }
 
+namespace detail {
+// x1 `then` (x2 `then` (... (xn `then` empty))): the sequential composition
+// of a list, for animations and for anything else composed the same way.
+template <class A, class Then>
+[[nodiscard]] A foldRight(std::vector<A> xs, A empty, Then then) {
+    A result = std::move(empty);
+    for (auto it = xs.rbegin(); it != xs.rend(); ++it) result = then(std::move(*it), std::move(result));
+    return result;
+}
+
+// n copies of x folded that way; just `empty` for n <= 0.
+template <class A, class Then>
+[[nodiscard]] A repeatRight(std::int64_t n, A x, A empty, Then then) {
+    if (n <= 0) return empty;
+    return foldRight(std::vector<A>(static_cast<std::size_t>(n), std::move(x)), std::move(empty), then);
+}
+}  // namespace detail
+
 // a1 andThen (a2 andThen (... (an andThen emptyAnimation))): durations are
 // added from the right, and each later animation is reached by subtracting
 // the earlier durations one at a time.
 template <class T>
 [[nodiscard]] Animation<T> sequenceAnimations(std::vector<Animation<T>> as) {
-    Animation<T> result = emptyAnimation<T>();
-    for (auto it = as.rbegin(); it != as.rend(); ++it) result = andThen(std::move(*it), std::move(result));
-    return result;
+    return detail::foldRight(std::move(as), emptyAnimation<T>(), andThen<T>);
 }
 
 // n copies of x in sequence; the empty animation for n <= 0.
 template <class T>
 [[nodiscard]] Animation<T> repeatTimes(std::int64_t n, Animation<T> x) {
-    if (n <= 0) return emptyAnimation<T>();
-    return sequenceAnimations(std::vector<Animation<T>>(static_cast<std::size_t>(n), x));
+    return detail::repeatRight(n, std::move(x), emptyAnimation<T>(), andThen<T>);
 }
 
 // ---- time shifts and scaling ----
