@@ -113,16 +113,13 @@ template <class T>
 // frame is the empty animation's sample (see emptyAnimation).
 template <class T>
 [[nodiscard]] InputBlockingAnimation<T> concatBlockingAnimations(std::vector<InputBlockingAnimation<T>> as) {
-    InputBlockingAnimation<T> result = emptyBlockingAnimation<T>();
-    for (auto it = as.rbegin(); it != as.rend(); ++it) result = appendBlockingAnimations(std::move(*it), std::move(result));
-    return result;
+    return detail::foldRight(std::move(as), emptyBlockingAnimation<T>(), appendBlockingAnimations<T>);
 }
 
 // n copies of x in sequence; the empty blocking animation for n <= 0.
 template <class T>
 [[nodiscard]] InputBlockingAnimation<T> repeatTimes(std::int64_t n, InputBlockingAnimation<T> x) {
-    if (n <= 0) return emptyBlockingAnimation<T>();
-    return concatBlockingAnimations(std::vector<InputBlockingAnimation<T>>(static_cast<std::size_t>(n), x));
+    return detail::repeatRight(n, std::move(x), emptyBlockingAnimation<T>(), appendBlockingAnimations<T>);
 }
 
 // ---- parallel composition ----
