@@ -110,6 +110,19 @@ TEST_F(StageChange, FlickersBetweenTheStagesThenKeepsTheNewOne) {
     EXPECT_EQ(before, initialStage());  // the given stage keeps its tiles
 }
 
+TEST_F(StageChange, EachFrameShowsOneOfTwoExistingStages) {
+    // The frames share the cells of the stage they show: the changed stage is
+    // built once for the whole animation, not per frame.
+    const auto change = stageChangeAnimation(before, changes);
+    const auto cellsAt = [&change](float t) { return &change.ibaAnimation.animationFunction(t).storage(); };
+    EXPECT_EQ(cellsAt(0.05f), cellsAt(0.25f));
+    EXPECT_EQ(cellsAt(0.05f), &finalFrame(change).storage());
+    EXPECT_EQ(cellsAt(0.15f), &before.storage());
+    const auto instant = instantStageChange(before, CellChange{IV{6, 5}, Tile::key(2)});
+    EXPECT_EQ(&instant.ibaAnimation.animationFunction(0.0f).storage(),
+              &instant.ibaAnimation.animationFunction(1.0f).storage());
+}
+
 TEST_F(StageChange, NoChangesStillBlockForTheFlicker) {
     const auto change = stageChangeAnimation(before, {});
     for (const float t : {0.0f, 0.15f, 0.5f, 0.75f}) {
