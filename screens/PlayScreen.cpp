@@ -25,12 +25,11 @@ using LayerOf = Picture (*)(const Sprite&);
 Picture baseOf(const Sprite& s) { return s.spriteBase; }
 Picture topOf(const Sprite& s) { return s.spriteTop; }
 
-// The layer's picture of each of the nine sprites, in field order: what a
-// stage layer drawn with these sprites depends on.
-std::array<Picture, 9> layerPictures(const Sprites& s, LayerOf layer) {
-    return {layer(s.floorSprite),      layer(s.wallSprite),         layer(s.startSprite),
-            layer(s.goalSprite),       layer(s.playerSprite),       layer(s.lockedDoorSprite),
-            layer(s.unlockedDoorSprite), layer(s.keySprite),        layer(s.inventoryKeySprite)};
+// The layer's picture of each sprite that a tile can show, in field order:
+// what a stage layer drawn with these sprites depends on.
+std::array<Picture, 7> layerPictures(const Sprites& s, LayerOf layer) {
+    return {layer(s.floorSprite),      layer(s.wallSprite),         layer(s.startSprite), layer(s.goalSprite),
+            layer(s.lockedDoorSprite), layer(s.unlockedDoorSprite), layer(s.keySprite)};
 }
 
 // A cache of the pure function (sprites, stage) -> stage layer, holding the
@@ -44,7 +43,7 @@ std::array<Picture, 9> layerPictures(const Sprites& s, LayerOf layer) {
 // picture that the layer's definition gives.
 struct LayerEntry {
     Stage stage;
-    std::array<Picture, 9> sprites;
+    std::array<Picture, 7> sprites;
     Picture layer;
 };
 
@@ -59,7 +58,7 @@ const std::vector<Picture>& placedCells(const Picture& layer) {
 }
 
 Picture drawStageLayer(const Sprites& sprites, const Stage& stage, LayerOf layer, LayerMemo& memo) {
-    std::array<Picture, 9> spritePictures = layerPictures(sprites, layer);
+    std::array<Picture, 7> spritePictures = layerPictures(sprites, layer);
     for (std::size_t k = 0; k < memo.size(); ++k) {
         if (memo[k].sprites == spritePictures && memo[k].stage == stage) {
             std::swap(memo[0], memo[k]);

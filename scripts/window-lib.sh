@@ -28,6 +28,11 @@
 #   expect_pixel FILE X Y R G B [TOLERANCE]
 #                               checks the pixel against R G B, each within
 #                               TOLERANCE (default 8)
+#   count_pixels FILE X Y WIDTH HEIGHT R G B [TOLERANCE]
+#                               prints how many pixels of the rectangle with
+#                               top-left corner (X, Y) match R G B (for thin
+#                               strokes such as text, whose exact pixels are the
+#                               rasteriser's choice)
 #   wait_for_pixel ID X Y R G B [TOLERANCE]
 #                               takes screenshots of window ID (into
 #                               $WORK_DIR/wait.png) until its pixel (X, Y)
@@ -169,6 +174,16 @@ expect_pixel() {
     echo "pixel ($x, $y) of $file is ($actual), expected ($r $g $b) within $tolerance" >&2
     return 1
   fi
+}
+
+count_pixels() {
+  local file=$1 x=$2 y=$3 width=$4 height=$5 r=$6 g=$7 b=$8 tolerance=${9:-8}
+  convert "$file" -crop "${width}x${height}+${x}+${y}" +repage -depth 8 txt:- | awk -F '[(),]' \
+    -v r="$r" -v g="$g" -v b="$b" -v t="$tolerance" '
+    function off(a, e) { return a > e ? a - e : e - a }
+    /^#/ { next }
+    off($3, r) <= t && off($4, g) <= t && off($5, b) <= t { n++ }
+    END { print n + 0 }'
 }
 
 wait_for_pixel() {
