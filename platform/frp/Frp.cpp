@@ -13,7 +13,6 @@ struct Schedule {
   std::vector<BehaviourNodeBase*> commits;   // holds and accumulations fed by them
   std::vector<EventNodeBase*> afterCommit;   // change events and what derives from them, parents first
   std::vector<SinkBase*> outputs;            // in creation order
-  std::vector<EventNodeBase*> reached;       // every event that may have occurrences
 };
 
 thread_local NetworkState* beingBuilt = nullptr;
@@ -28,7 +27,8 @@ class NetworkState {
   std::vector<SinkBase*> sinks;
   std::vector<NodeBase*> loops;
   std::vector<std::shared_ptr<SourceSlot>> sources;
-  std::vector<Schedule> schedules;  // one per source, same index
+  std::vector<Schedule> schedules;       // one per source, same index
+  std::vector<EventNodeBase*> occurred;  // in the current firing; room for all reserved at start
   bool started = false;
   bool firing = false;
 };
@@ -78,28 +78,55 @@ bool acceptsFiring(const NetworkState& network) {
   return network.started;
 }
 
+namespace {
+
+// Marks every caching behaviour made of `b` for recomputation. A stale node's
+// readers are stale already (a node is recomputed only through reading it,
+// which recomputes its inputs first), so the walk stops at stale ones.
+void markReadersStale(const BehaviourNodeBase& b) {
+  for (BehaviourNodeBase* r : b.readers) {
+    if (r->caches && r->stale) continue;
+    r->stale = true;
+    markReadersStale(*r);
+  }
+}
+
+}  // namespace
+
 void runFiring(NetworkState& network, std::size_t source) {
   const Schedule& plan = network.schedules[source];
+  std::vector<EventNodeBase*>& occurred = network.occurred;
   // Runs however the firing ends, so that the next firing starts clean.
   struct EndOfFiring {
     NetworkState& network;
     const Schedule& plan;
     ~EndOfFiring() {
       for (BehaviourNodeBase* b : plan.commits) b->committedThisFiring = false;
-      for (EventNodeBase* e : plan.reached) e->clearOccurrences();
+      for (EventNodeBase* e : network.occurred) {
+        e->clearOccurrences();
+        e->occurred = false;
+      }
+      network.occurred.clear();
       network.firing = false;
     }
   } end{network, plan};
   network.firing = true;
 
-  for (EventNodeBase* e : plan.beforeCommit) e->evaluate();
+  auto evaluate = [&](const std::vector<EventNodeBase*>& events) {
+    for (EventNodeBase* e : events) {
+      if (!e->evaluate()) continue;
+      e->occurred = true;
+      occurred.push_back(e);
+    }
+  };
+  evaluate(plan.beforeCommit);
   for (BehaviourNodeBase* b : plan.commits) {
-    if (!b->feed->hasOccurrences()) continue;
+    if (!b->feed->occurred) continue;
     b->commit();
     b->committedThisFiring = true;
-    for (BehaviourNodeBase* reader : b->staleOnCommit) reader->stale = true;
+    markReadersStale(*b);
   }
-  for (EventNodeBase* e : plan.afterCommit) e->evaluate();
+  evaluate(plan.afterCommit);
   for (SinkBase* k : plan.outputs) k->run();
 }
 
@@ -167,16 +194,9 @@ void prepareBehaviours(NetworkState& network) {
       all, [](BehaviourNodeBase* b) -> const std::vector<BehaviourNodeBase*>& { return b->inputs; },
       "a behaviour's value is defined through itself");
 
-  std::vector<std::vector<BehaviourNodeBase*>> readers(all.size());
+  for (BehaviourNodeBase* b : all) b->readers.clear();
   for (BehaviourNodeBase* b : all) {
-    for (BehaviourNodeBase* in : b->inputs) readers[in->index].push_back(b);
-  }
-  for (BehaviourNodeBase* b : all) {
-    if (b->feed != nullptr) {
-      b->staleOnCommit = reachableFrom(
-          b, all.size(),
-          [&](BehaviourNodeBase* n) -> const std::vector<BehaviourNodeBase*>& { return readers[n->index]; });
-    }
+    for (BehaviourNodeBase* in : b->inputs) in->readers.push_back(b);
   }
   for (EventNodeBase* e : network.events) {
     if (e->watched == nullptr) continue;
@@ -216,7 +236,6 @@ Schedule scheduleFor(const NetworkState& network, EventNodeBase* source, const s
   for (EventNodeBase* e : order) {
     if (!reached[e->index]) continue;
     (e->afterCommit ? plan.afterCommit : plan.beforeCommit).push_back(e);
-    plan.reached.push_back(e);
   }
   for (SinkBase* k : network.sinks) {
     if (reached[k->in->index]) plan.outputs.push_back(k);
@@ -265,5 +284,6 @@ void Network::start() {
   for (const std::shared_ptr<detail::SourceSlot>& slot : network.sources) {
     network.schedules.push_back(detail::scheduleFor(network, slot->node, order, children));
   }
+  network.occurred.reserve(network.events.size());
   network.started = true;
 }

@@ -36,8 +36,6 @@ struct Unit {
   friend bool operator==(Unit, Unit) { return true; }
 };
 
-class Network;
-
 namespace detail {
 class NetworkState;
 struct Access;
@@ -78,22 +76,6 @@ class Behaviour {
   explicit Behaviour(detail::BehaviourNode<T>* node) : node_(node) {}
   detail::BehaviourNode<T>* node_ = nullptr;
 };
-
-namespace detail {
-// Makes the network the one being built for its lifetime; finish() checks
-// that the build left no forward reference undefined.
-class BuildScope {
- public:
-  explicit BuildScope(NetworkState& network);  // throws inside another build or once the network is started
-  ~BuildScope();
-  BuildScope(const BuildScope&) = delete;
-  BuildScope& operator=(const BuildScope&) = delete;
-  void finish();
-
- private:
-  NetworkState& network_;
-};
-}  // namespace detail
 
 class Network {
  public:
@@ -165,7 +147,8 @@ Behaviour<T> holdLatest(std::type_identity_t<T> initial, Event<T> e);
 // Like holdLatest(initial, e) with no start value: reading it before e first
 // occurs throws std::logic_error. combineBehaviours may still combine it
 // before then, for functions that ignore its value: they are handed a
-// value-initialised T.
+// value-initialised T (if T has no default constructor, the combination
+// throws std::logic_error too).
 template <class T>
 Behaviour<T> holdLatest(Event<T> e);
 
@@ -186,8 +169,8 @@ Event<R> applyBehaviour(Behaviour<std::function<R(T)>> bf, Event<T> e);
 template <class T>
 Behaviour<T> constantBehaviour(T x);
 
-// f of the current values of bs. Computed when read, and only again after
-// one of the holds or accumulations it is made of has changed.
+// f of the current values of bs. Computed when read, and computed again only
+// after a commit of one of the holds or accumulations it is made of.
 template <class F, class... Ts>
 auto combineBehaviours(F f, Behaviour<Ts>... bs) -> Behaviour<std::decay_t<std::invoke_result_t<F&, const Ts&...>>>;
 
@@ -251,9 +234,9 @@ struct NodeBase {
 struct BehaviourNodeBase;
 
 struct EventNodeBase : NodeBase {
-  // Evaluated after every parent in a firing; fills this firing's occurrences.
-  virtual void evaluate() {}
-  virtual bool hasOccurrences() const = 0;
+  // Evaluated after every parent in a firing: fills this firing's
+  // occurrences and tells whether there are any.
+  virtual bool evaluate() = 0;
   virtual void clearOccurrences() = 0;
   // At start, after the parents: a loop shares its definition's occurrences.
   virtual void resolve() {}
@@ -265,6 +248,7 @@ struct EventNodeBase : NodeBase {
   BehaviourNodeBase* watched = nullptr;
   std::vector<BehaviourNodeBase*> roots;
   bool afterCommit = false;
+  bool occurred = false;  // in this firing
 
   bool anyRootCommitted() const;
 };
@@ -277,8 +261,9 @@ struct BehaviourNodeBase : NodeBase {
   std::vector<BehaviourNodeBase*> inputs;  // behaviours this one's value is made of
   std::size_t index = 0;
   bool committedThisFiring = false;
-  bool stale = true;                              // a cached value must be recomputed
-  std::vector<BehaviourNodeBase*> staleOnCommit;  // from start: everything made of this one
+  bool caches = false;                      // keeps its value until an input changes
+  bool stale = true;                        // for caching nodes: the value must be recomputed
+  std::vector<BehaviourNodeBase*> readers;  // from start: behaviours made of this one
 };
 
 inline bool EventNodeBase::anyRootCommitted() const {
@@ -297,6 +282,20 @@ struct SourceSlot {
   NetworkState* owner = nullptr;
   EventNodeBase* node = nullptr;
   std::size_t index = 0;
+};
+
+// Makes the network the one being built for its lifetime; finish() checks
+// that the build left no forward reference undefined.
+class BuildScope {
+ public:
+  explicit BuildScope(NetworkState& network);  // throws inside another build or once the network is started
+  ~BuildScope();
+  BuildScope(const BuildScope&) = delete;
+  BuildScope& operator=(const BuildScope&) = delete;
+  void finish();
+
+ private:
+  NetworkState& network_;
 };
 
 NetworkState& building();  // throws std::logic_error outside a build
@@ -331,7 +330,7 @@ N* makeLoop() {
 
 template <class T>
 struct EventNode : EventNodeBase {
-  bool hasOccurrences() const override { return !view->empty(); }
+  bool evaluate() override { return !view->empty(); }
   void clearOccurrences() override { occurrences.clear(); }
   const std::vector<T>& current() const { return *view; }
 
@@ -379,8 +378,9 @@ struct Access {
 template <class R, class T, class F>
 struct MapNode : EventNode<R> {
   MapNode(F f, EventNode<T>* in) : f(std::move(f)), in(in) { this->parents = {in}; }
-  void evaluate() override {
+  bool evaluate() override {
     for (const T& x : in->current()) this->occurrences.push_back(std::invoke(f, x));
+    return !this->occurrences.empty();
   }
   F f;
   EventNode<T>* in;
@@ -389,9 +389,10 @@ struct MapNode : EventNode<R> {
 template <class T>
 struct MergeNode : EventNode<T> {
   MergeNode(EventNode<T>* a, EventNode<T>* b) : a(a), b(b) { this->parents = {a, b}; }
-  void evaluate() override {
+  bool evaluate() override {
     this->occurrences.insert(this->occurrences.end(), a->current().begin(), a->current().end());
     this->occurrences.insert(this->occurrences.end(), b->current().begin(), b->current().end());
+    return !this->occurrences.empty();
   }
   EventNode<T>* a;
   EventNode<T>* b;
@@ -400,10 +401,11 @@ struct MergeNode : EventNode<T> {
 template <class T>
 struct KeepPresentNode : EventNode<T> {
   explicit KeepPresentNode(EventNode<std::optional<T>>* in) : in(in) { this->parents = {in}; }
-  void evaluate() override {
+  bool evaluate() override {
     for (const std::optional<T>& x : in->current()) {
       if (x) this->occurrences.push_back(*x);
     }
+    return !this->occurrences.empty();
   }
   EventNode<std::optional<T>>* in;
 };
@@ -412,8 +414,9 @@ struct KeepPresentNode : EventNode<T> {
 template <class T>
 struct GateNode : EventNode<T> {
   GateNode(BehaviourNode<bool>* open, EventNode<T>* in) : open(open), in(in) { this->parents = {in}; }
-  void evaluate() override {
+  bool evaluate() override {
     if (!in->current().empty() && open->value()) this->occurrences = in->current();
+    return !this->occurrences.empty();
   }
   BehaviourNode<bool>* open;
   EventNode<T>* in;
@@ -422,8 +425,9 @@ struct GateNode : EventNode<T> {
 template <class B, class T>
 struct SampleNode : EventNode<B> {
   SampleNode(BehaviourNode<B>* b, EventNode<T>* in) : b(b), in(in) { this->parents = {in}; }
-  void evaluate() override {
+  bool evaluate() override {
     if (!in->current().empty()) this->occurrences.assign(in->current().size(), b->value());
+    return !this->occurrences.empty();
   }
   BehaviourNode<B>* b;
   EventNode<T>* in;
@@ -432,10 +436,11 @@ struct SampleNode : EventNode<B> {
 template <class R, class T>
 struct ApplyNode : EventNode<R> {
   ApplyNode(BehaviourNode<std::function<R(T)>>* bf, EventNode<T>* in) : bf(bf), in(in) { this->parents = {in}; }
-  void evaluate() override {
-    if (in->current().empty()) return;
+  bool evaluate() override {
+    if (in->current().empty()) return false;
     const std::function<R(T)>& f = bf->value();
     for (const T& x : in->current()) this->occurrences.push_back(f(x));
+    return !this->occurrences.empty();
   }
   BehaviourNode<std::function<R(T)>>* bf;
   EventNode<T>* in;
@@ -444,8 +449,10 @@ struct ApplyNode : EventNode<R> {
 template <class T>
 struct ChangesNode : EventNode<T> {
   explicit ChangesNode(BehaviourNode<T>* b) : b(b) { this->watched = b; }
-  void evaluate() override {
-    if (this->anyRootCommitted()) this->occurrences.push_back(b->value());
+  bool evaluate() override {
+    if (!this->anyRootCommitted()) return false;
+    this->occurrences.push_back(b->value());
+    return true;
   }
   BehaviourNode<T>* b;
 };
@@ -525,7 +532,10 @@ class Reading {
 
 template <class R, class F, class... Ts>
 struct CombineNode : BehaviourNode<R> {
-  CombineNode(F f, BehaviourNode<Ts>*... bs) : f(std::move(f)), ins(bs...) { this->inputs = {bs...}; }
+  CombineNode(F f, BehaviourNode<Ts>*... bs) : f(std::move(f)), ins(bs...) {
+    this->inputs = {bs...};
+    this->caches = true;
+  }
   const R& value() override {
     if (this->stale || !cache) {
       Reading guard(reading);

@@ -1,4 +1,7 @@
+#include "platform/frp/Frp.hpp"
+
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <functional>
@@ -6,8 +9,6 @@
 #include <stdexcept>
 #include <utility>
 #include <vector>
-
-#include "platform/frp/Frp.hpp"
 
 namespace {
 
@@ -317,17 +318,30 @@ TEST(Frp, AThrowingFiringLeavesTheNetworkUsable) {
   EXPECT_EQ(out.take(), (Ints{2}));
 }
 
-TEST(Frp, ALongRunReusesItsBuffers) {
-  EventSource<Ints> source;
+// Several occurrences per firing through merges, an accumulation, a combined
+// behaviour, its change event and an output: once the buffers have grown, the
+// heap in use stays the same however long the run.
+TEST(Frp, ALongRunDoesNotGrowMemory) {
+  EventSource<std::int64_t> source;
+  std::int64_t lastSeen = 0;
   Network net;
   Behaviour<std::int64_t> total = net.build([&] {
-    Event<std::int64_t> e = spread(source.event(), 3);
-    return accumulateValues(
-        0, mapEvent([](const std::int64_t& x) -> Change { return [x](std::int64_t t) { return t + x; }; }, e));
+    Event<std::int64_t> e = source.event();
+    Event<std::int64_t> three = mergeEvents(e, mergeEvents(mapEvent([](const std::int64_t& x) { return 2 * x; }, e),
+                                                           mapEvent([](const std::int64_t& x) { return 3 * x; }, e)));
+    Behaviour<std::int64_t> sum = accumulateValues(
+        0, mapEvent([](const std::int64_t& x) -> Change { return [x](std::int64_t t) { return t + x; }; }, three));
+    Behaviour<std::int64_t> shown = combineBehaviours([](const std::int64_t& s) { return s; }, sum);
+    outputAction(changesOf(shown), [&lastSeen](const std::int64_t& s) { lastSeen = s; });
+    return sum;
   });
   net.start();
-  for (std::int64_t i = 0; i < 100000; ++i) source.fire({1, 2, 3});
-  EXPECT_EQ(currentValue(total), 600000);
+  source.fire(1);
+  const std::size_t before = mallinfo2().uordblks;
+  for (std::int64_t i = 0; i < 100000; ++i) source.fire(1);
+  EXPECT_EQ(mallinfo2().uordblks, before);
+  EXPECT_EQ(currentValue(total), 600006);
+  EXPECT_EQ(lastSeen, 600006);
 }
 
 TEST(Frp, FiringInsideAFiringThrows) {
@@ -430,6 +444,38 @@ TEST(Frp, CyclesWithoutABehavioursOldValueAreRefusedAtStart) {
     });
     EXPECT_THROW(net.start(), std::logic_error);
   }
+}
+
+TEST(Frp, AHoldFedByAChangeEventIsRefusedAtStart) {
+  EventSource<std::int64_t> source;
+  Network net;
+  net.build([&] {
+    Behaviour<std::int64_t> held = holdLatest(0, source.event());
+    holdLatest(0, mapEvent([](const std::int64_t& x) { return x + 1; }, changesOf(held)));
+  });
+  EXPECT_THROW(net.start(), std::logic_error);
+}
+
+TEST(Frp, BuildingAndStartingOutOfOrderThrows) {
+  Network net;
+  EXPECT_THROW(net.build([&] { net.build([] {}); }), std::logic_error);
+  EXPECT_THROW(net.build([&] { net.start(); }), std::logic_error);
+  net.start();
+  EXPECT_THROW(net.start(), std::logic_error);
+  EXPECT_THROW(net.build([] {}), std::logic_error);
+}
+
+TEST(Frp, ASourceOutlivingItsNetworkIgnoresFirings) {
+  EventSource<std::int64_t> source;
+  std::int64_t seen = 0;
+  {
+    Network net;
+    net.build([&] { outputAction(source.event(), [&seen](const std::int64_t& x) { seen = x; }); });
+    net.start();
+    source.fire(1);
+  }
+  source.fire(2);
+  EXPECT_EQ(seen, 1);
 }
 
 TEST(Frp, HandlesOfAnotherNetworkAreRefused) {
