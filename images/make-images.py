@@ -175,7 +175,7 @@ UNLOCKED = [
 
 UNLOCKED_TOP = [
     "kAAAAAAAAk",
-    "AWv.....A.",
+    "AWv......A",
     "AWv......A",
     "Aiv......A",
     "AWv......A",
