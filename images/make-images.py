@@ -239,6 +239,11 @@ def bmp_bytes(rows, bits):
     return file_header + info_header + pixels
 
 
+# The dark stone behind the doorway's light, seen where neither the arch nor
+# the light covers it.
+DOORWAY_SHADOW = ["kkkkkkkkkk"] * 10
+
+
 def pictures():
     start = overlay(START_LIGHT, ARCH)
     goal = overlay(GOAL_LIGHT, ARCH)
@@ -249,9 +254,9 @@ def pictures():
     return [
         ("floor.bmp", FLOOR, 24),
         ("wall.bmp", WALL, 24),
-        ("start.bmp", overlay(FLOOR_UNDER_DOORWAY, start), 24),
+        ("start.bmp", overlay(DOORWAY_SHADOW, start), 24),
         ("start-top.bmp", ARCH, 32),
-        ("goal.bmp", overlay(FLOOR_UNDER_DOORWAY, goal), 24),
+        ("goal.bmp", overlay(DOORWAY_SHADOW, goal), 24),
         ("goal-top.bmp", ARCH, 32),
         ("player.bmp", PLAYER, 32),
         ("locked.bmp", LOCKED, 24),
@@ -260,10 +265,6 @@ def pictures():
         ("key.bmp", key, 32),
         ("inventory-key.bmp", KEY_SHAPE, 32),
     ]
-
-
-# What shows at the doorway's corners under the arch's transparent pixels.
-FLOOR_UNDER_DOORWAY = ["kkkkkkkkkk"] * 10
 
 
 def main():
