@@ -1,0 +1,89 @@
+// The cost of drawing one frame of the play screen with the shipped sprites
+// through the OpenGL renderer, buffer swap included, in a real GLUT window
+// (scripts/bench runs it under Xvfb with Mesa's software renderer). The
+// frames are those of the figure walking, so every drawing meets a new
+// picture, as in play. Each benchmark reports the median as median_us.
+
+#include <benchmark/benchmark.h>
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+#include "bench/BenchGame.hpp"
+#include "platform/picture/Renderer.hpp"
+#include "screens/Sprites.hpp"
+
+namespace {
+
+constexpr std::int64_t windowWidth = 640;
+constexpr std::int64_t windowHeight = 480;
+
+// The frames of the figure walking from V 5 7 to V 6 7 and back, one per step.
+std::vector<Picture> walkingFrames() {
+    BenchGame g(loadSprites(benchImageDirectory()));
+    g.dismissTitle();
+    g.walk(SpecialKey::Right);
+    std::vector<Picture> frames;
+    for (const Key key : {Key{SpecialKey::Right}, Key{SpecialKey::Left}}) {
+        g.fire(benchKey(key, KeyState::Down));
+        g.fire(benchKey(key, KeyState::Up));
+        while (!g.inputFree()) {
+            g.step();
+            frames.push_back(g.frame());
+        }
+    }
+    return frames;
+}
+
+// Draws each picture, swaps and waits until the drawing is done, timing each.
+void drawEach(benchmark::State& state, const std::vector<Picture>& pictures) {
+    static Renderer renderer;
+    for (const Picture& p : pictures) renderer.draw(p, white, windowWidth, windowHeight);  // textures, glyphs
+    glutSwapBuffers();
+    glFinish();
+    std::vector<double> seconds;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        renderer.draw(pictures[next], white, windowWidth, windowHeight);
+        glutSwapBuffers();
+        glFinish();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(s);
+        seconds.push_back(s);
+        next = (next + 1) % pictures.size();
+    }
+    std::sort(seconds.begin(), seconds.end());
+    state.counters["median_us"] = seconds[seconds.size() / 2] * 1e6;
+    state.counters["p90_us"] = seconds[seconds.size() * 9 / 10] * 1e6;
+}
+
+void drawPlayScreenFrame(benchmark::State& state) {
+    static const std::vector<Picture> frames = walkingFrames();
+    drawEach(state, frames);
+}
+BENCHMARK(drawPlayScreenFrame)->UseManualTime()->Iterations(2000);
+
+// The floor under every frame: the clear to white and the swap alone.
+void clearAndSwap(benchmark::State& state) { drawEach(state, {blank()}); }
+BENCHMARK(clearAndSwap)->UseManualTime()->Iterations(2000);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
+    glutInitWindowSize(static_cast<int>(windowWidth), static_cast<int>(windowHeight));
+    glutCreateWindow("Harrowmere frame benchmark");
+    glutDisplayFunc([] {});  // the benchmarks draw outside the main loop
+    for (int i = 0; i < 10; ++i) glutMainLoopEvent();  // let the window be mapped
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
