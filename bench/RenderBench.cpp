@@ -2,7 +2,9 @@
 // through the OpenGL renderer, buffer swap included, in a real GLUT window
 // (scripts/bench runs it under Xvfb with Mesa's software renderer). The
 // frames are those of the figure walking, so every drawing meets a new
-// picture, as in play. Each benchmark reports the median as median_us.
+// picture, as in play. Each benchmark reports the median as median_us, and
+// as cpu_us the processor time per frame of the whole process (Mesa's
+// rasterizer threads included) averaged over the run.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,8 @@
 #include <chrono>
 #include <cstddef>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "bench/BenchGame.hpp"
 #include "platform/picture/Renderer.hpp"
@@ -40,6 +44,14 @@ std::vector<Picture> walkingFrames() {
     return frames;
 }
 
+// Processor seconds used so far by all threads of the process.
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Draws each picture, swaps and waits until the drawing is done, timing each.
 void drawEach(benchmark::State& state, const std::vector<Picture>& pictures) {
     static Renderer renderer;
@@ -48,6 +60,7 @@ void drawEach(benchmark::State& state, const std::vector<Picture>& pictures) {
     glFinish();
     std::vector<double> seconds;
     std::size_t next = 0;
+    const double processorAtStart = processorSeconds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         renderer.draw(pictures[next], white, windowWidth, windowHeight);
@@ -58,6 +71,7 @@ void drawEach(benchmark::State& state, const std::vector<Picture>& pictures) {
         seconds.push_back(s);
         next = (next + 1) % pictures.size();
     }
+    state.counters["cpu_us"] = (processorSeconds() - processorAtStart) / static_cast<double>(seconds.size()) * 1e6;
     std::sort(seconds.begin(), seconds.end());
     state.counters["median_us"] = seconds[seconds.size() / 2] * 1e6;
     state.counters["p90_us"] = seconds[seconds.size() * 9 / 10] * 1e6;
