@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -137,10 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 #ifndef BMP_FUZZ_WITH_LIBFUZZER
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
