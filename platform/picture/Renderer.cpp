@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -56,7 +58,7 @@ struct Pending {
 
 class Flattener {
 public:
-    explicit Flattener(const GlyphLookup& glyph) : glyph_(glyph) {}
+    Flattener(const GlyphLookup& glyph, const TexturePlacer& place) : glyph_(glyph), place_(place) {}
 
     DrawList run(const Picture& p) {
         std::vector<Pending> pending{{&p.node(), identity, black}};
@@ -144,14 +146,15 @@ private:
         const Point topRight = item.matrix.apply({halfWidth, halfHeight});
         const Point bottomRight = item.matrix.apply({halfWidth, -halfHeight});
         const Point bottomLeft = item.matrix.apply({-halfWidth, -halfHeight});
+        const TexturePlace at = place_(node.bitmap);
         std::vector<TexturedVertex>& v = out_.textured;
-        v.push_back({topLeft.x, topLeft.y, 0.0f, 0.0f});
-        v.push_back({topRight.x, topRight.y, 1.0f, 0.0f});
-        v.push_back({bottomRight.x, bottomRight.y, 1.0f, 1.0f});
-        v.push_back({topLeft.x, topLeft.y, 0.0f, 0.0f});
-        v.push_back({bottomRight.x, bottomRight.y, 1.0f, 1.0f});
-        v.push_back({bottomLeft.x, bottomLeft.y, 0.0f, 1.0f});
-        grow(BatchKind::Bitmap, &node.bitmap, 6);
+        v.push_back({topLeft.x, topLeft.y, at.left, at.top});
+        v.push_back({topRight.x, topRight.y, at.right, at.top});
+        v.push_back({bottomRight.x, bottomRight.y, at.right, at.bottom});
+        v.push_back({topLeft.x, topLeft.y, at.left, at.top});
+        v.push_back({bottomRight.x, bottomRight.y, at.right, at.bottom});
+        v.push_back({bottomLeft.x, bottomLeft.y, at.left, at.bottom});
+        grow(BatchKind::Bitmap, at.texture, at.opaque, 6);
     }
 
     void visit(const Coloured& node, const Pending& item, std::vector<Pending>& pending) {
@@ -187,29 +190,32 @@ private:
         out_.coloured.push_back({p0.x, p0.y, colour});
         out_.coloured.push_back({p1.x, p1.y, colour});
         out_.coloured.push_back({p2.x, p2.y, colour});
-        grow(BatchKind::Triangles, nullptr, 3);
+        grow(BatchKind::Triangles, 0, false, 3);
     }
 
     void segment(Point p0, Point p1, Colour colour) {
         out_.coloured.push_back({p0.x, p0.y, colour});
         out_.coloured.push_back({p1.x, p1.y, colour});
-        grow(BatchKind::Lines, nullptr, 2);
+        grow(BatchKind::Lines, 0, false, 2);
     }
 
     // Counts `added` vertices, just appended, into the last batch when it is
-    // of the same kind and bitmap, else into a new one.
-    void grow(BatchKind kind, const std::shared_ptr<const Bitmap>* bitmap, std::size_t added) {
+    // of the same kind, texture and opacity, else into a new one. Opaque and
+    // translucent bitmaps are kept apart so that the opaque ones can be drawn
+    // without blending, at the price of one call more where opacity changes.
+    void grow(BatchKind kind, unsigned int texture, bool opaque, std::size_t added) {
         std::vector<Batch>& batches = out_.batches;
-        if (!batches.empty() && batches.back().kind == kind &&
-            (bitmap == nullptr || batches.back().bitmap == *bitmap)) {
+        if (!batches.empty() && batches.back().kind == kind && batches.back().texture == texture &&
+            batches.back().opaque == opaque) {
             batches.back().count += added;
             return;
         }
         const std::size_t size = kind == BatchKind::Bitmap ? out_.textured.size() : out_.coloured.size();
-        batches.push_back({kind, bitmap == nullptr ? nullptr : *bitmap, size - added, added});
+        batches.push_back({kind, texture, opaque, size - added, added});
     }
 
     const GlyphLookup& glyph_;
+    const TexturePlacer& place_;
     DrawList out_;
 };
 
@@ -285,12 +291,24 @@ std::int64_t circleSegments(float screenRadius) {
     return static_cast<std::int64_t>(std::clamp(wanted, fewest, most));
 }
 
-DrawList flattenPicture(const Picture& p, const GlyphLookup& glyph) { return Flattener(glyph).run(p); }
+DrawList flattenPicture(const Picture& p, const GlyphLookup& glyph, const TexturePlacer& place) {
+    return Flattener(glyph, place).run(p);
+}
+
+bool isOpaque(const Bitmap& b) {
+    for (std::size_t i = 3; i < b.rgba.size(); i += 4) {
+        if (b.rgba[i] != 255) return false;
+    }
+    return true;
+}
 
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
-    for (const auto& entry : textures_) glDeleteTextures(1, &entry.second.name);
+    for (const auto& entry : placed_) {
+        if (!entry.second.inAtlas) glDeleteTextures(1, &entry.second.place.texture);
+    }
+    if (atlasTexture_ != 0) glDeleteTextures(1, &atlasTexture_);
 }
 
 const Glyph& Renderer::glyph(unsigned char c) {
@@ -299,43 +317,132 @@ const Glyph& Renderer::glyph(unsigned char c) {
     return *slot;
 }
 
-unsigned int Renderer::texture(const std::shared_ptr<const Bitmap>& bitmap) {
-    const auto found = textures_.find(bitmap.get());
-    if (found != textures_.end()) {
-        if (!found->second.bitmap.expired()) return found->second.name;
-        // The bitmap that had this address is gone; this is a new one.
-        glDeleteTextures(1, &found->second.name);
-        textures_.erase(found);
-    }
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
+namespace {
+
+// Nearest sampling keeps pixel art crisp at any scale; clamping keeps a
+// bitmap's edge from wrapping around to its opposite side.
+void setSampling() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(bitmap->width),
-                 static_cast<GLsizei>(bitmap->height), 0, GL_RGBA, GL_UNSIGNED_BYTE, bitmap->rgba.data());
-    textures_.emplace(bitmap.get(), Texture{bitmap, name});
-    return name;
 }
 
-void Renderer::freeDeadTextures() {
-    for (auto it = textures_.begin(); it != textures_.end();) {
+TexturePlace ownTexture(const Bitmap& b, bool opaque) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    setSampling();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, b.rgba.data());
+    return {name, 0.0f, 0.0f, 1.0f, 1.0f, opaque};
+}
+
+// Writes b and its frame around `at` in the atlas texture `atlas`. Edges at
+// whole texels: with nearest sampling every pixel centre inside the quad reads
+// a texel of the bitmap, and one landing exactly on an edge reads the frame,
+// which repeats that edge.
+TexturePlace uploadToAtlas(unsigned int atlas, std::int64_t side, AtlasRect at, const Bitmap& b, bool opaque) {
+    const std::vector<std::uint8_t> framed = framedPixels(b);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(at.x - 1), static_cast<GLint>(at.y - 1),
+                    static_cast<GLsizei>(at.width + 2), static_cast<GLsizei>(at.height + 2), GL_RGBA,
+                    GL_UNSIGNED_BYTE, framed.data());
+    const auto coordinate = [side](std::int64_t texels) {
+        return static_cast<float>(texels) / static_cast<float>(side);
+    };
+    return {atlas,
+            coordinate(at.x),
+            coordinate(at.y),
+            coordinate(at.x + at.width),
+            coordinate(at.y + at.height),
+            opaque};
+}
+
+}  // namespace
+
+TexturePlace Renderer::place(const std::shared_ptr<const Bitmap>& bitmap) {
+    const auto found = placed_.find(bitmap.get());
+    if (found != placed_.end()) {
+        if (!found->second.bitmap.expired()) return found->second.place;
+        // The bitmap that had this address is gone; this is a new one.
+        forget(found->second);
+        placed_.erase(found);
+    }
+    const bool opaque = isOpaque(*bitmap);
+    const std::optional<TexturePlace> shared = placeInAtlas(*bitmap, opaque);
+    const TexturePlace at = shared ? *shared : ownTexture(*bitmap, opaque);
+    placed_.emplace(bitmap.get(), Placed{bitmap, at, shared.has_value()});
+    return at;
+}
+
+std::optional<TexturePlace> Renderer::placeInAtlas(const Bitmap& bitmap, bool opaque) {
+    if (bitmap.width > atlasLargest || bitmap.height > atlasLargest) return std::nullopt;
+    const std::optional<AtlasRect> at = atlas_.pack(bitmap.width, bitmap.height);
+    if (!at) {
+        atlasOverflowed_ = true;
+        return std::nullopt;
+    }
+    if (atlasTexture_ == 0) {
+        glGenTextures(1, &atlasTexture_);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+        setSampling();
+        // Unwritten texels are never sampled, so they are left undefined.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(atlas_.side()),
+                     static_cast<GLsizei>(atlas_.side()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    return uploadToAtlas(atlasTexture_, atlas_.side(), *at, bitmap, opaque);
+}
+
+void Renderer::forget(const Placed& placed) {
+    if (placed.inAtlas) {
+        atlasHasHoles_ = true;
+    } else {
+        glDeleteTextures(1, &placed.place.texture);
+    }
+}
+
+void Renderer::freeDead() {
+    for (auto it = placed_.begin(); it != placed_.end();) {
         if (it->second.bitmap.expired()) {
-            glDeleteTextures(1, &it->second.name);
-            it = textures_.erase(it);
+            forget(it->second);
+            it = placed_.erase(it);
         } else {
             ++it;
         }
     }
 }
 
+// Only between drawings: the places of this drawing's bitmaps move.
+void Renderer::repackAtlas() {
+    std::vector<std::pair<std::shared_ptr<const Bitmap>, Placed*>> live;
+    for (auto& entry : placed_) {
+        if (!entry.second.inAtlas) continue;
+        if (std::shared_ptr<const Bitmap> b = entry.second.bitmap.lock()) live.emplace_back(std::move(b), &entry.second);
+    }
+    // Tallest first, so each shelf is opened by the tallest bitmap it holds.
+    std::sort(live.begin(), live.end(), [](const auto& p, const auto& q) { return p.first->height > q.first->height; });
+    atlas_.clear();
+    for (auto& [bitmap, placed] : live) {
+        const std::optional<AtlasRect> at = atlas_.pack(bitmap->width, bitmap->height);
+        if (at) {
+            placed->place = uploadToAtlas(atlasTexture_, atlas_.side(), *at, *bitmap, placed->place.opaque);
+        } else {
+            placed->place = ownTexture(*bitmap, placed->place.opaque);
+            placed->inAtlas = false;
+        }
+    }
+    atlasHasHoles_ = false;
+}
+
 void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std::int64_t height) {
     // Flattened first: reading a glyph for the first time borrows the
     // viewport and the matrices, which are set for drawing below.
-    const DrawList list = flattenPicture(p, [this](unsigned char c) -> const Glyph& { return glyph(c); });
+    const DrawList list =
+        flattenPicture(p, [this](unsigned char c) -> const Glyph& { return glyph(c); },
+                       [this](const std::shared_ptr<const Bitmap>& b) { return place(b); });
 
     const float halfWidth = static_cast<float>(width) / 2.0f;
     const float halfHeight = static_cast<float>(height) / 2.0f;
@@ -357,7 +464,19 @@ void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std
 
     enum class Arrays { None, Coloured, Textured };
     Arrays bound = Arrays::None;
+    bool blending = true;
     for (const Batch& batch : list.batches) {
+        // Texture colours replace the fragment's, so an opaque bitmap's
+        // alpha is exactly 1 and blending would leave its pixels unchanged.
+        const bool blend = batch.kind != BatchKind::Bitmap || !batch.opaque;
+        if (blend != blending) {
+            if (blend) {
+                glEnable(GL_BLEND);
+            } else {
+                glDisable(GL_BLEND);
+            }
+            blending = blend;
+        }
         if (batch.kind == BatchKind::Bitmap) {
             if (bound != Arrays::Textured) {
                 glDisableClientState(GL_COLOR_ARRAY);
@@ -367,7 +486,7 @@ void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std
                 glTexCoordPointer(2, GL_FLOAT, sizeof(TexturedVertex), &list.textured[0].u);
                 bound = Arrays::Textured;
             }
-            glBindTexture(GL_TEXTURE_2D, texture(batch.bitmap));
+            glBindTexture(GL_TEXTURE_2D, batch.texture);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
         } else {
             if (bound != Arrays::Coloured) {
@@ -386,5 +505,8 @@ void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisable(GL_TEXTURE_2D);
-    freeDeadTextures();
+    glEnable(GL_BLEND);
+    freeDead();
+    if (atlasOverflowed_ && atlasHasHoles_) repackAtlas();
+    atlasOverflowed_ = false;
 }

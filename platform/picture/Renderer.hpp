@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/picture/Picture.hpp"
+#include "platform/picture/TextureAtlas.hpp"
 
 // One character of the stroke font: straight strokes as pairs of end points,
 // in font units from the character's origin on the baseline, and how far the
@@ -29,7 +30,7 @@ struct ColouredVertex {
     Colour colour;
 };
 
-// (u, v) = (0, 0) is the bitmap's top-left corner, (1, 1) its bottom-right.
+// Texture coordinates as the bitmap's TexturePlace gives them.
 struct TexturedVertex {
     float x;
     float y;
@@ -37,20 +38,42 @@ struct TexturedVertex {
     float v;
 };
 
+// Where a bitmap's pixels are read from when it is drawn: texture `texture`
+// (a number of the caller's choosing; bitmaps that give the same one can be
+// drawn by one call), between the texture coordinates (left, top) at the
+// bitmap's top-left corner and (right, bottom) at its bottom-right. `opaque`:
+// every pixel has alpha 255, so drawing it blended or not gives the same
+// result.
+struct TexturePlace {
+    unsigned int texture;
+    float left;
+    float top;
+    float right;
+    float bottom;
+    bool opaque;
+};
+
+// Must return the same place for a bitmap throughout one flattening.
+using TexturePlacer = std::function<TexturePlace(const std::shared_ptr<const Bitmap>&)>;
+
 enum class BatchKind { Triangles, Lines, Bitmap };
 
 // count vertices from first, of the coloured vertices for Triangles and Lines
 // (three per triangle, two per line), of the textured ones for Bitmap (six
-// per bitmap: two triangles, all showing `bitmap`).
+// per bitmap: two triangles, all read from `texture`; `opaque` when every
+// bitmap in the batch is, so the batch may be drawn without blending).
+// texture and opaque are 0 and false for Triangles and Lines.
 struct Batch {
     BatchKind kind;
-    std::shared_ptr<const Bitmap> bitmap;
+    unsigned int texture;
+    bool opaque;
     std::size_t first;
     std::size_t count;
 };
 
-// The batches in drawing order; consecutive shapes of one kind (and one
-// bitmap) share a batch, whatever their colours.
+// The batches in drawing order; consecutive shapes of one kind share a batch,
+// whatever their colours, bitmaps when they also share their texture and
+// their opacity.
 struct DrawList {
     std::vector<ColouredVertex> coloured;
     std::vector<TexturedVertex> textured;
@@ -70,10 +93,13 @@ using GlyphLookup = std::function<const Glyph&(unsigned char)>;
 // corner (exact for convex ones); a thick circle becomes the ring from
 // r - t/2 to r + t/2 (inner radius clamped at 0). Rotations turn clockwise
 // for positive degrees. The innermost colour applies, black where there is
-// none; bitmaps show their own colours. Needs no OpenGL context; the glyphs
-// come from `glyph`, which must return a reference that stays valid until
-// flattenPicture returns.
-[[nodiscard]] DrawList flattenPicture(const Picture& p, const GlyphLookup& glyph);
+// none; bitmaps show their own colours, read from where `place` puts them.
+// Needs no OpenGL context; the glyphs come from `glyph`, which must return a
+// reference that stays valid until flattenPicture returns.
+[[nodiscard]] DrawList flattenPicture(const Picture& p, const GlyphLookup& glyph, const TexturePlacer& place);
+
+// Whether every pixel of b has alpha 255.
+[[nodiscard]] bool isOpaque(const Bitmap& b);
 
 // Draws into the current OpenGL context. Every call must find the same
 // context current (textures and captured glyphs live in it), and freeglut must
@@ -86,22 +112,43 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Clears the width x height viewport to `background` and draws p with the
-    // origin at its centre, y upward, one unit per pixel, alpha-blended.
-    // Each bitmap is uploaded as a texture once, at its first drawing, and
+    // origin at its centre, y upward, one unit per pixel, alpha-blended
+    // (opaque bitmaps are drawn unblended, which looks the same and costs
+    // less). Each bitmap is uploaded once, at its first drawing, and its space
     // freed after a drawing in which it is no longer alive; each character's
     // strokes are read from the font once.
+    //
+    // Bitmaps of at most atlasLargest pixels a side share one atlas texture
+    // while it has room, so that neighbours in the drawing order draw in one
+    // call; others get a texture each. A freed bitmap's atlas space stays
+    // unused until the atlas runs out of room: then, after that drawing, the
+    // atlas is packed afresh from the bitmaps still alive. The atlas texture
+    // is made at the first bitmap that goes into it.
     void draw(const Picture& p, Colour background, std::int64_t width, std::int64_t height);
 
+    static constexpr std::int64_t atlasSide = 1024;
+    static constexpr std::int64_t atlasLargest = 256;
+
 private:
-    struct Texture {
+    struct Placed {
         std::weak_ptr<const Bitmap> bitmap;
-        unsigned int name;
+        TexturePlace place;
+        bool inAtlas;
     };
 
     const Glyph& glyph(unsigned char c);
-    unsigned int texture(const std::shared_ptr<const Bitmap>& bitmap);
-    void freeDeadTextures();
+    TexturePlace place(const std::shared_ptr<const Bitmap>& bitmap);
+    std::optional<TexturePlace> placeInAtlas(const Bitmap& bitmap, bool opaque);
+    void forget(const Placed& placed);
+    void freeDead();
+    void repackAtlas();
 
     std::array<std::optional<Glyph>, 256> glyphs_;
-    std::unordered_map<const Bitmap*, Texture> textures_;
+    std::unordered_map<const Bitmap*, Placed> placed_;
+    TextureAtlas atlas_{atlasSide};
+    unsigned int atlasTexture_ = 0;
+    // Atlas space of freed bitmaps lies unused.
+    bool atlasHasHoles_ = false;
+    // A bitmap small enough for the atlas found no room in it this drawing.
+    bool atlasOverflowed_ = false;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,18 @@ const Glyph& fakeGlyph(unsigned char) {
     return glyph;
 }
 
-DrawList flatten(const Picture& p) { return flattenPicture(p, fakeGlyph); }
+// Every bitmap on a texture of its own, numbered by its address, whole and
+// translucent.
+TexturePlace ownPlace(const std::shared_ptr<const Bitmap>& b) {
+    return {static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(b.get())), 0.0f, 0.0f, 1.0f, 1.0f, false};
+}
+
+DrawList flatten(const Picture& p) { return flattenPicture(p, fakeGlyph, ownPlace); }
+
+// Looks bitmaps up in a table, as the renderer's atlas would place them.
+DrawList flattenPlaced(const Picture& p, const std::map<const Bitmap*, TexturePlace>& places) {
+    return flattenPicture(p, fakeGlyph, [&](const std::shared_ptr<const Bitmap>& b) { return places.at(b.get()); });
+}
 
 // A triangle whose first corner is `at`, so the first vertex drawn is `at`
 // transformed.
@@ -97,12 +110,103 @@ TEST(Renderer, KeepsDrawingOrderAndBatchesNeighboursOfOneKind) {
     EXPECT_EQ(list.batches[1].first, 12u);
     EXPECT_EQ(list.batches[1].count, 8u);  // two line segments and two strokes
     EXPECT_EQ(list.batches[2].kind, BatchKind::Bitmap);
-    EXPECT_EQ(list.batches[2].bitmap, bitmapA);
+    EXPECT_EQ(list.batches[2].texture, ownPlace(bitmapA).texture);
     EXPECT_EQ(list.batches[2].count, 12u);
-    EXPECT_EQ(list.batches[3].bitmap, bitmapB);
+    EXPECT_EQ(list.batches[3].texture, ownPlace(bitmapB).texture);
     EXPECT_EQ(list.batches[3].first, 12u);
     EXPECT_EQ(list.batches[4].kind, BatchKind::Triangles);
     EXPECT_EQ(list.batches[4].first, 20u);
+}
+
+TEST(Renderer, BitmapsShareABatchWhenTheyShareTextureAndOpacity) {
+    const auto a = solidBitmap(2, 2);
+    const auto b = solidBitmap(2, 2);
+    const auto c = solidBitmap(2, 2);
+    const auto d = solidBitmap(2, 2);
+    // a, b and c in one atlas at different places, d on a texture of its own;
+    // c has translucent pixels.
+    const std::map<const Bitmap*, TexturePlace> places = {
+        {a.get(), {7, 0.0f, 0.0f, 0.25f, 0.25f, true}},
+        {b.get(), {7, 0.5f, 0.0f, 0.75f, 0.25f, true}},
+        {c.get(), {7, 0.0f, 0.5f, 0.25f, 0.75f, false}},
+        {d.get(), {9, 0.0f, 0.0f, 1.0f, 1.0f, true}},
+    };
+    struct Expected {
+        unsigned int texture;
+        bool opaque;
+        std::size_t bitmaps;
+    };
+    struct Case {
+        std::string name;
+        Picture picture;
+        std::vector<Expected> batches;
+    };
+    const Picture square = polygon(centredRectangleCorners(2.0f, 2.0f));
+    const std::vector<Case> cases = {
+        {"different bitmaps of one atlas", pictures({bitmap(a), bitmap(b), bitmap(a), bitmap(b)}), {{7, true, 4}}},
+        {"through transforms and colours",
+         pictures({translated(5.0f, 0.0f, bitmap(a)), coloured(red, scaled(2.0f, 2.0f, bitmap(b)))}),
+         {{7, true, 2}}},
+        {"another texture between", pictures({bitmap(a), bitmap(d), bitmap(b)}), {{7, true, 1}, {9, true, 1}, {7, true, 1}}},
+        {"a shape between", pictures({bitmap(a), square, bitmap(b)}), {{7, true, 1}, {0, false, 0}, {7, true, 1}}},
+        {"opacity changes", pictures({bitmap(a), bitmap(b), bitmap(c), bitmap(a)}),
+         {{7, true, 2}, {7, false, 1}, {7, true, 1}}},
+    };
+    for (const Case& k : cases) {
+        const DrawList list = flattenPlaced(k.picture, places);
+        ASSERT_EQ(list.batches.size(), k.batches.size()) << k.name;
+        for (std::size_t i = 0; i < k.batches.size(); ++i) {
+            const Batch& got = list.batches[i];
+            if (k.batches[i].bitmaps == 0) {
+                EXPECT_EQ(got.kind, BatchKind::Triangles) << k.name << ", batch " << i;
+                continue;
+            }
+            EXPECT_EQ(got.kind, BatchKind::Bitmap) << k.name << ", batch " << i;
+            EXPECT_EQ(got.texture, k.batches[i].texture) << k.name << ", batch " << i;
+            EXPECT_EQ(got.opaque, k.batches[i].opaque) << k.name << ", batch " << i;
+            EXPECT_EQ(got.count, 6 * k.batches[i].bitmaps) << k.name << ", batch " << i;
+        }
+    }
+}
+
+TEST(Renderer, BatchedBitmapsKeepTheirOrderAndTheirPlaces) {
+    const auto a = solidBitmap(2, 2);
+    const auto b = solidBitmap(2, 2);
+    const std::map<const Bitmap*, TexturePlace> places = {
+        {a.get(), {7, 0.0f, 0.0f, 0.25f, 0.25f, true}},
+        {b.get(), {7, 0.5f, 0.25f, 0.75f, 0.5f, true}},
+    };
+    // Later ones are drawn over earlier ones: b, then a, then b again.
+    const DrawList list = flattenPlaced(
+        pictures({translated(1.0f, 0.0f, bitmap(b)), translated(2.0f, 0.0f, bitmap(a)), translated(3.0f, 0.0f, bitmap(b))}),
+        places);
+    ASSERT_EQ(list.batches.size(), 1u);
+    ASSERT_EQ(list.textured.size(), 18u);
+    const std::vector<std::pair<float, const Bitmap*>> expected = {{1.0f, b.get()}, {2.0f, a.get()}, {3.0f, b.get()}};
+    for (std::size_t quad = 0; quad < expected.size(); ++quad) {
+        const TexturePlace& at = places.at(expected[quad].second);
+        for (std::size_t k = 0; k < 6; ++k) {
+            const TexturedVertex& v = list.textured[6 * quad + k];
+            // The top-left corner (x = centre - 1, y = +1) shows (left, top).
+            EXPECT_EQ(v.u, v.x < expected[quad].first ? at.left : at.right) << quad << ", " << k;
+            EXPECT_EQ(v.v, v.y > 0.0f ? at.top : at.bottom) << quad << ", " << k;
+        }
+    }
+}
+
+TEST(Renderer, OpaqueWhenEveryAlphaIsFull) {
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> rgba;
+        bool opaque;
+    };
+    const std::vector<Case> cases = {
+        {"all full", {0, 0, 0, 255, 10, 20, 30, 255}, true},
+        {"one pixel translucent", {0, 0, 0, 255, 255, 255, 255, 254}, false},
+        {"fully transparent", {255, 255, 255, 0, 255, 255, 255, 0}, false},
+        {"colour bytes of 255 do not count", {255, 255, 255, 128, 255, 255, 255, 255}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isOpaque(Bitmap{2, 1, c.rgba}), c.opaque) << c.name;
 }
 
 TEST(Renderer, DrawsNestsDeeperThanAnyMatrixStack) {
