@@ -80,9 +80,10 @@ bool acceptsFiring(const NetworkState& network) {
 
 namespace {
 
-// Marks every caching behaviour made of `b` for recomputation. A stale node's
-// readers are stale already (a node is recomputed only through reading it,
-// which recomputes its inputs first), so the walk stops at stale ones.
+// Marks every caching behaviour made of `b` as to be checked against its
+// inputs' versions when next read. A stale node's readers are stale already (a
+// node is brought up to date only through reading it, which brings its inputs
+// up to date first), so the walk stops at stale ones.
 void markReadersStale(const BehaviourNodeBase& b) {
   for (BehaviourNodeBase* r : b.readers) {
     if (r->caches && r->stale) continue;
@@ -122,9 +123,9 @@ void runFiring(NetworkState& network, std::size_t source) {
   evaluate(plan.beforeCommit);
   for (BehaviourNodeBase* b : plan.commits) {
     if (!b->feed->occurred) continue;
-    b->commit();
+    const bool changed = b->commit();
     b->committedThisFiring = true;
-    markReadersStale(*b);
+    if (changed) markReadersStale(*b);
   }
   evaluate(plan.afterCommit);
   for (SinkBase* k : plan.outputs) k->run();

@@ -22,7 +22,10 @@
 // lives. Misuse throws std::logic_error. Single-threaded: a network is built,
 // started and fired on one thread.
 
+#include <array>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -170,7 +173,11 @@ template <class T>
 Behaviour<T> constantBehaviour(T x);
 
 // f of the current values of bs. Computed when read, and computed again only
-// after a commit of one of the holds or accumulations it is made of.
+// when one of bs has changed value since. For a result type with operator==,
+// a recomputed value equal to the previous one counts as no change: the
+// previous value object is kept, and behaviours combined from this one are not
+// recomputed for it. Holds and accumulations of such types likewise count a
+// commit of an equal value as no change (changesOf still occurs for it).
 template <class F, class... Ts>
 auto combineBehaviours(F f, Behaviour<Ts>... bs) -> Behaviour<std::decay_t<std::invoke_result_t<F&, const Ts&...>>>;
 
@@ -254,15 +261,20 @@ struct EventNodeBase : NodeBase {
 };
 
 struct BehaviourNodeBase : NodeBase {
-  // For holds and accumulations: take the feed's occurrences of this firing.
-  virtual void commit() {}
+  // For holds and accumulations: take the feed's occurrences of this firing;
+  // tells whether the value changed.
+  virtual bool commit() { return false; }
+  // Brings the value up to date (without computing it where no input changed)
+  // and returns its version, which grows exactly when the value changes.
+  virtual std::uint64_t currentVersion() { return version; }
 
   EventNodeBase* feed = nullptr;           // holds and accumulations only
   std::vector<BehaviourNodeBase*> inputs;  // behaviours this one's value is made of
   std::size_t index = 0;
   bool committedThisFiring = false;
   bool caches = false;                      // keeps its value until an input changes
-  bool stale = true;                        // for caching nodes: the value must be recomputed
+  bool stale = true;                        // for caching nodes: an input may have changed since
+  std::uint64_t version = 0;
   std::vector<BehaviourNodeBase*> readers;  // from start: behaviours made of this one
 };
 
@@ -337,6 +349,22 @@ struct EventNode : EventNodeBase {
   std::vector<T> occurrences;  // kept between firings so its storage is reused
   const std::vector<T>* view = &occurrences;
 };
+
+// Values compared to tell a real change from a recomputation of the same value.
+template <class T>
+concept Comparable = requires(const T& a, const T& b) {
+  { a == b } -> std::convertible_to<bool>;
+};
+
+// Whether `next` would replace `previous` as a real change.
+template <class T>
+bool differs(const T& previous, const T& next) {
+  if constexpr (Comparable<T>) {
+    return !(previous == next);
+  } else {
+    return true;
+  }
+}
 
 template <class T>
 struct BehaviourNode : BehaviourNodeBase {
@@ -496,7 +524,13 @@ struct HoldNode : BehaviourNode<T> {
       return value();
     }
   }
-  void commit() override { held = e->current().back(); }
+  bool commit() override {
+    const T& next = e->current().back();
+    if (held && !differs(*held, next)) return false;
+    held = next;
+    ++this->version;
+    return true;
+  }
   std::optional<T> held;
   EventNode<T>* e;
 };
@@ -506,10 +540,13 @@ struct AccumulateNode : BehaviourNode<T> {
   AccumulateNode(T initial, EventNode<std::function<T(T)>>* e) : acc(std::move(initial)), e(e) { this->feed = e; }
   const T& value() override { return acc; }
   // All functions or none: a throwing function leaves the value as it was.
-  void commit() override {
+  bool commit() override {
     T next = acc;
     for (const std::function<T(T)>& f : e->current()) next = f(std::move(next));
+    if (!differs(acc, next)) return false;
     acc = std::move(next);
+    ++this->version;
+    return true;
   }
   T acc;
   EventNode<std::function<T(T)>>* e;
@@ -537,16 +574,36 @@ struct CombineNode : BehaviourNode<R> {
     this->caches = true;
   }
   const R& value() override {
-    if (this->stale || !cache) {
-      Reading guard(reading);
-      cache.emplace(std::apply([this](auto*... b) { return std::invoke(f, b->valueOrPlaceholder()...); }, ins));
-      this->stale = false;
-    }
+    refresh();
     return *cache;
+  }
+  std::uint64_t currentVersion() override {
+    refresh();
+    return this->version;
+  }
+  // Recomputes only when an input's version moved since the last computation.
+  // An equal result keeps the old object, so that shared values stay
+  // pointer-identical and the next comparison downstream is cheap. A throwing
+  // f leaves the node stale with its old value.
+  void refresh() {
+    if (!this->stale && cache) return;
+    Reading guard(reading);
+    const std::array<std::uint64_t, sizeof...(Ts)> now =
+        std::apply([](auto*... b) { return std::array<std::uint64_t, sizeof...(Ts)>{b->currentVersion()...}; }, ins);
+    if (!cache || now != seen) {
+      R next = std::apply([this](auto*... b) { return std::invoke(f, b->valueOrPlaceholder()...); }, ins);
+      if (!cache || differs(*cache, next)) {
+        if (cache) ++this->version;
+        cache.emplace(std::move(next));
+      }
+      seen = now;
+    }
+    this->stale = false;
   }
   F f;
   std::tuple<BehaviourNode<Ts>*...> ins;
   std::optional<R> cache;
+  std::array<std::uint64_t, sizeof...(Ts)> seen{};
   bool reading = false;
 };
 
@@ -560,6 +617,10 @@ struct BehaviourLoopNode : BehaviourNode<T> {
   const T& valueOrPlaceholder() override {
     Reading guard(reading);
     return defined()->valueOrPlaceholder();
+  }
+  std::uint64_t currentVersion() override {
+    Reading guard(reading);
+    return defined()->currentVersion();
   }
   BehaviourNode<T>* defined() const {
     if (definition == nullptr) misuse("a BehaviourLoop was read before it was defined");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -37,6 +38,15 @@ struct Recorder {
   }
   std::vector<T> take() { return std::exchange(seen, {}); }
 };
+
+// f, counting its calls in `runs`.
+template <class F>
+auto counting(int& runs, F f) {
+  return [&runs, f](const auto&... xs) {
+    ++runs;
+    return f(xs...);
+  };
+}
 
 TEST(Frp, MergeKeepsTheFirstEventsOccurrencesFirst) {
   EventSource<Ints> a;
@@ -261,16 +271,11 @@ TEST(Frp, ChangesOfACombinationWithUnreadHoldsWithoutStartValues) {
 TEST(Frp, CombinationRecomputesOnlyAfterAnInputChanged) {
   EventSource<std::int64_t> set;
   EventSource<std::int64_t> other;
-  std::int64_t computations = 0;
+  int computations = 0;
   Network net;
   Behaviour<std::int64_t> plusOne = net.build([&] {
     holdLatest(0, other.event());
-    return combineBehaviours(
-        [&](const std::int64_t& x) {
-          ++computations;
-          return x + 1;
-        },
-        holdLatest(0, set.event()));
+    return combineBehaviours(counting(computations, [](std::int64_t x) { return x + 1; }), holdLatest(0, set.event()));
   });
   net.start();
   EXPECT_EQ(currentValue(plusOne), 1);
@@ -489,3 +494,120 @@ TEST(Frp, HandlesOfAnotherNetworkAreRefused) {
 }
 
 }  // namespace
+
+// A value sharing its contents, equal by contents, as pictures are.
+struct Shared {
+  std::shared_ptr<const Ints> items;
+  friend bool operator==(const Shared& a, const Shared& b) { return a.items == b.items || *a.items == *b.items; }
+};
+
+struct Opaque {
+  std::int64_t x = 0;
+};
+
+// held ← set; parity = held % 2, read by counting dependents (one through a
+// forward reference); opaque = held % 2 without equality, read by a counting
+// dependent.
+class FrpCutoff : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    net.build([&] {
+      BehaviourLoop<std::int64_t> parityLoop;
+      held = holdLatest(std::int64_t{1}, set.event());
+      parity = combineBehaviours(counting(parityRuns, [](std::int64_t x) { return x % 2; }), held);
+      parityLoop.define(parity);
+      label = combineBehaviours(counting(labelRuns, [](std::int64_t p) { return p * 10; }), parityLoop.behaviour());
+      withHeld = combineBehaviours(
+          counting(withHeldRuns, [](std::int64_t p, std::int64_t x) { return p * 100 + x; }), parity, held);
+      shared = combineBehaviours([](const std::int64_t& p) { return Shared{std::make_shared<const Ints>(Ints{p})}; },
+                                 parity);
+      Behaviour<Opaque> opaque = combineBehaviours([](const std::int64_t& x) { return Opaque{x % 2}; }, held);
+      opaqueReader = combineBehaviours(counting(opaqueReaderRuns, [](const Opaque& o) { return o.x; }), opaque);
+      labels.watch(changesOf(label));
+    });
+    net.start();
+  }
+  void readAll() {
+    currentValue(label);
+    currentValue(withHeld);
+    currentValue(opaqueReader);
+  }
+
+  EventSource<std::int64_t> set;
+  Network net;
+  Behaviour<std::int64_t> held, parity, label, withHeld, opaqueReader;
+  Behaviour<Shared> shared;
+  Recorder<std::int64_t> labels;
+  int parityRuns = 0, labelRuns = 0, withHeldRuns = 0, opaqueReaderRuns = 0;
+};
+
+TEST_F(FrpCutoff, AnEqualRecomputedValueLeavesItsDependentsAsTheyWere) {
+  readAll();
+  set.fire(3);  // held changes, parity stays 1
+  readAll();
+  EXPECT_EQ(parityRuns, 2);
+  EXPECT_EQ(labelRuns, 1);
+  EXPECT_EQ(currentValue(label), 10);
+  EXPECT_EQ(labels.take(), (Ints{10}));  // fed, so it occurs though unchanged
+}
+
+TEST_F(FrpCutoff, ARealChangeReachesEveryDependent) {
+  readAll();
+  set.fire(3);
+  readAll();
+  EXPECT_EQ(withHeldRuns, 2);  // its other input changed
+  EXPECT_EQ(currentValue(withHeld), 103);
+  set.fire(4);
+  EXPECT_EQ(labels.take(), (Ints{10, 0}));
+  EXPECT_EQ(currentValue(label), 0);
+  EXPECT_EQ(currentValue(withHeld), 4);
+  EXPECT_EQ(labelRuns, 2);
+}
+
+TEST_F(FrpCutoff, AnEqualCommittedValueRecomputesNothing) {
+  readAll();
+  set.fire(1);
+  readAll();
+  EXPECT_EQ(parityRuns, 1);
+  EXPECT_EQ(withHeldRuns, 1);
+  EXPECT_EQ(labels.take(), (Ints{10}));
+}
+
+TEST_F(FrpCutoff, AnEqualRecomputedSharedValueKeepsTheOldObject) {
+  const std::shared_ptr<const Ints> before = currentValue(shared).items;
+  set.fire(3);
+  EXPECT_EQ(currentValue(shared).items, before);
+  set.fire(4);
+  EXPECT_NE(currentValue(shared).items, before);
+  EXPECT_EQ(*currentValue(shared).items, Ints{0});
+}
+
+TEST_F(FrpCutoff, ValuesWithoutEqualityAlwaysCountAsChanged) {
+  readAll();
+  set.fire(3);
+  readAll();
+  EXPECT_EQ(opaqueReaderRuns, 2);
+  EXPECT_EQ(currentValue(opaqueReader), 1);
+}
+
+TEST(Frp, AnEqualAccumulationStillSignalsItsChange) {
+  EventSource<std::int64_t> add;
+  Recorder<std::int64_t> changes;
+  int runs = 0;
+  Network net;
+  Behaviour<std::int64_t> doubled = net.build([&] {
+    Behaviour<std::int64_t> sum = accumulateValues(
+        std::int64_t{0},
+        mapEvent([](const std::int64_t& d) { return Change([d](std::int64_t s) { return s + d; }); }, add.event()));
+    changes.watch(changesOf(sum));
+    return combineBehaviours(counting(runs, [](std::int64_t s) { return 2 * s; }), sum);
+  });
+  net.start();
+  EXPECT_EQ(currentValue(doubled), 0);
+  add.fire(0);
+  EXPECT_EQ(currentValue(doubled), 0);
+  add.fire(2);
+  EXPECT_EQ(currentValue(doubled), 4);
+  EXPECT_EQ(changes.take(), (Ints{0, 2}));
+  EXPECT_EQ(runs, 2);
+}
