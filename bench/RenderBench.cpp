@@ -91,6 +91,7 @@ BENCHMARK(clearAndSwap)->UseManualTime()->Iterations(2000);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    limitSoftwareRasterizerThreads();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(static_cast<int>(windowWidth), static_cast<int>(windowHeight));

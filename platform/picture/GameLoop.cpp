@@ -162,6 +162,7 @@ void runGameLoop(const WindowDescription& window, Colour background, std::int64_
     char programName[] = "harrowmere";
     char* argv[] = {programName, nullptr};
     int argc = 1;
+    limitSoftwareRasterizerThreads();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(static_cast<int>(window.width), static_cast<int>(window.height));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -510,3 +511,5 @@ void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std
     if (atlasOverflowed_ && atlasHasHoles_) repackAtlas();
     atlasOverflowed_ = false;
 }
+
+void limitSoftwareRasterizerThreads() { setenv("LP_NUM_THREADS", "2", /*overwrite=*/0); }

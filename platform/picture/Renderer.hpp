@@ -101,6 +101,16 @@ using GlyphLookup = std::function<const Glyph&(unsigned char)>;
 // Whether every pixel of b has alpha 255.
 [[nodiscard]] bool isOpaque(const Bitmap& b);
 
+// To be called before the OpenGL context is created. Mesa's software
+// rasterizer starts a worker thread per processor core by default; for
+// frames of a few hundred thousand pixels, waking them all costs more than
+// sharing the pixels among them saves (a play-screen frame took 5.0 ms of
+// processor time and 1.6 ms of wall time with 15 threads, 3.3 ms and 2.2 ms
+// with two; the running game's share of a core while walking fell from 31 %
+// to 18 %). So it asks for two, unless the user has chosen a number. Other
+// OpenGL drivers do not read the setting.
+void limitSoftwareRasterizerThreads();
+
 // Draws into the current OpenGL context. Every call must find the same
 // context current (textures and captured glyphs live in it), and freeglut must
 // be initialised (the stroke font is read through it).
@@ -126,7 +136,9 @@ public:
     // is made at the first bitmap that goes into it.
     void draw(const Picture& p, Colour background, std::int64_t width, std::int64_t height);
 
-    static constexpr std::int64_t atlasSide = 1024;
+    // Room for sixteen of the largest bitmaps; the game's sprites take a
+    // sliver of it.
+    static constexpr std::int64_t atlasSide = 512;
     static constexpr std::int64_t atlasLargest = 256;
 
 private:
