@@ -1,7 +1,6 @@
 #pragma once
 // The real game for benchmarks: the game network with the shipped sprites,
-// driven through the real play-loop adapter as the game loop drives it, and
-// the little walking the benchmarks need to put it into a given phase.
+// driven through the real play-loop adapter as the game loop drives it.
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/Types.hpp"
 #include "core/Vec2d.hpp"
@@ -18,8 +18,7 @@
 #include "platform/picture/Picture.hpp"
 #include "platform/picture/WindowEvent.hpp"
 #include "screens/Sprites.hpp"
-
-inline constexpr float benchStepLength = 1.0f / 60.0f;
+#include "tests/game/GameDriver.hpp"
 
 // The repository's images directory: HARROWMERE_SOURCE_DIR/images when set
 // (scripts/bench sets it), else images/ below the working directory.
@@ -28,26 +27,18 @@ inline constexpr float benchStepLength = 1.0f / 60.0f;
     return source != nullptr ? std::string(source) + "/images" : std::string("images");
 }
 
-[[nodiscard]] inline WindowEvent benchKey(Key key, KeyState state) {
-    return KeyEvent{key, state, Modifiers{false, false, false}, Point{0.0f, 0.0f}};
-}
-
+// The test driver of the game with the given sprites, plus timed firings and
+// the little walking the benchmarks need to put the game into a phase.
 class BenchGame {
 public:
-    explicit BenchGame(Sprites sprites)
-        : loop_([this, sprites](Event<Unit> step, Behaviour<float> elapsed, Event<WindowEvent> input) {
-              const GameNetworkOutput out = gameNetworkWithState(sprites, step, elapsed, input);
-              state_ = out.gameState;
-              inputFree_ = out.inputFree;
-              return out.frame;
-          }) {}
+    explicit BenchGame(Sprites sprites) : driver_(std::move(sprites)) {}
 
-    [[nodiscard]] GameState game() const { return currentValue(state_); }
-    [[nodiscard]] bool inputFree() const { return currentValue(inputFree_); }
-    [[nodiscard]] Picture frame() const { return loop_.readPictureRef(); }
+    [[nodiscard]] GameState game() const { return driver_.game(); }
+    [[nodiscard]] bool inputFree() const { return driver_.inputFree(); }
+    [[nodiscard]] Picture frame() const { return driver_.frame(); }
 
-    void fire(const WindowEvent& e) { loop_.escapeOrForward(e); }
-    void step() { loop_.fireStep(benchStepLength); }
+    void fire(const WindowEvent& e) { driver_.fire(e); }
+    void step() { driver_.step(); }
 
     // Fires the event or the step and returns how long the firing took.
     double timedFire(const WindowEvent& e) { return timed([&] { fire(e); }); }
@@ -55,19 +46,18 @@ public:
 
     // Steps until input is free again (a walk, a placement has ended).
     void settle() {
-        for (int i = 0; i < 1000 && !inputFree(); ++i) step();
-        if (!inputFree()) throw std::logic_error("the game did not settle");
+        if (inputFree()) return;
+        if (driver_.stepUntil([this] { return inputFree(); }) < 0) throw std::logic_error("the game did not settle");
     }
     // Taps the key and lets the walk it starts end.
     void walk(Key key) {
-        fire(benchKey(key, KeyState::Down));
-        fire(benchKey(key, KeyState::Up));
+        driver_.tap(key);
         settle();
     }
     // Dismisses the title with a key that moves nothing.
     void dismissTitle() {
         walk(CharKey{'x'});
-        for (int i = 0; i < 120; ++i) step();
+        driver_.step(120);
     }
 
 private:
@@ -78,7 +68,5 @@ private:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    Behaviour<GameState> state_;
-    Behaviour<bool> inputFree_;
-    PlayLoop loop_;
+    GameDriver driver_;
 };

@@ -63,8 +63,8 @@ void stepWhileWalking(benchmark::State& state) {
             const std::int64_t x = g.game().gPlayerTilePos.vx;
             if (x >= 7) direction = left;
             if (x <= 5) direction = right;
-            g.fire(benchKey(direction, KeyState::Down));
-            g.fire(benchKey(direction, KeyState::Up));
+            g.fire(keyEvent(direction, KeyState::Down));
+            g.fire(keyEvent(direction, KeyState::Up));
         }
         samples.add(g.timedStep());
     }
@@ -91,9 +91,9 @@ void directionKey(benchmark::State& state, KeyState timed) {
     for (auto _ : state) {
         const Key key = toTheRight ? right : left;
         const std::int64_t before = g.game().gPlayerTilePos.vx;
-        const double press = g.timedFire(benchKey(key, KeyState::Down));
+        const double press = g.timedFire(keyEvent(key, KeyState::Down));
         if (g.game().gPlayerTilePos.vx == before) throw std::logic_error("the press did not move the figure");
-        const double release = g.timedFire(benchKey(key, KeyState::Up));
+        const double release = g.timedFire(keyEvent(key, KeyState::Up));
         samples.add(timed == KeyState::Down ? press : release);
         g.settle();
         toTheRight = !toTheRight;
@@ -136,13 +136,13 @@ void levelChange(benchmark::State& state, bool raises) {
     for (const Key& k : {right, right, right, down, down, down, down}) g.walk(k);  // to V 7 3
     Samples samples(state);
     for (auto _ : state) {
-        g.fire(benchKey(right, KeyState::Down));  // onto the goal square: level 1
-        g.fire(benchKey(right, KeyState::Up));
+        g.fire(keyEvent(right, KeyState::Down));  // onto the goal square: level 1
+        g.fire(keyEvent(right, KeyState::Up));
         const double raise = stepUntilTheChangeTakesEffect(g);
         g.settle();  // placed on the start square
         g.walk(right);
-        g.fire(benchKey(left, KeyState::Down));  // back onto the start square: level 0
-        g.fire(benchKey(left, KeyState::Up));
+        g.fire(keyEvent(left, KeyState::Down));  // back onto the start square: level 0
+        g.fire(keyEvent(left, KeyState::Up));
         const double lowering = stepUntilTheChangeTakesEffect(g);
         g.settle();  // placed on the goal square
         g.walk(left);

@@ -34,8 +34,8 @@ std::vector<Picture> walkingFrames() {
     g.walk(SpecialKey::Right);
     std::vector<Picture> frames;
     for (const Key key : {Key{SpecialKey::Right}, Key{SpecialKey::Left}}) {
-        g.fire(benchKey(key, KeyState::Down));
-        g.fire(benchKey(key, KeyState::Up));
+        g.fire(keyEvent(key, KeyState::Down));
+        g.fire(keyEvent(key, KeyState::Up));
         while (!g.inputFree()) {
             g.step();
             frames.push_back(g.frame());

@@ -18,18 +18,20 @@
 
 inline constexpr float stepLength = 1.0f / 60.0f;
 
-[[nodiscard]] inline WindowEvent keyDown(Key key) {
-    return KeyEvent{key, KeyState::Down, Modifiers{false, false, false}, Point{0.0f, 0.0f}};
+// A press or release of the key, without modifiers, at the window's centre.
+[[nodiscard]] inline WindowEvent keyEvent(Key key, KeyState state) {
+    return KeyEvent{key, state, Modifiers{false, false, false}, Point{0.0f, 0.0f}};
 }
-[[nodiscard]] inline WindowEvent keyUp(Key key) {
-    return KeyEvent{key, KeyState::Up, Modifiers{false, false, false}, Point{0.0f, 0.0f}};
-}
+[[nodiscard]] inline WindowEvent keyDown(Key key) { return keyEvent(key, KeyState::Down); }
+[[nodiscard]] inline WindowEvent keyUp(Key key) { return keyEvent(key, KeyState::Up); }
 
 class GameDriver {
 public:
-    GameDriver()
-        : loop_([this](Event<Unit> step, Behaviour<float> elapsed, Event<WindowEvent> input) {
-              const GameNetworkOutput out = gameNetworkWithState(Sprites{}, step, elapsed, input);
+    // Sprites of empty pictures by default: the game's logic does not depend
+    // on what it draws.
+    explicit GameDriver(Sprites sprites = Sprites{})
+        : loop_([this, sprites](Event<Unit> step, Behaviour<float> elapsed, Event<WindowEvent> input) {
+              const GameNetworkOutput out = gameNetworkWithState(sprites, step, elapsed, input);
               state_ = out.gameState;
               inputFree_ = out.inputFree;
               return out.frame;
@@ -44,8 +46,9 @@ public:
     }
     [[nodiscard]] std::size_t layerCount() const { return std::get<Pictures>(frame().node()).pictures.size(); }
 
-    void press(Key key) { loop_.escapeOrForward(keyDown(key)); }
-    void release(Key key) { loop_.escapeOrForward(keyUp(key)); }
+    void fire(const WindowEvent& e) { loop_.escapeOrForward(e); }
+    void press(Key key) { fire(keyDown(key)); }
+    void release(Key key) { fire(keyUp(key)); }
     void tap(Key key) {
         press(key);
         release(key);
