@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps test-deps
+.PHONY: run test build deps test-deps format check-format
 
 run: deps build
 	./$(BUILD_DIR)/harrowmere
@@ -13,6 +13,16 @@ test: test-deps build
 build:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Applies the house format (.clang-format) to every C++ source; check-format
+# only reports the lines that differ from it, and fails if there are any.
+format:
+	scripts/install-deps format
+	git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format -i
+
+check-format:
+	scripts/install-deps format
+	git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror
 
 deps:
 	scripts/install-deps
