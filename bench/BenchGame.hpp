@@ -41,8 +41,12 @@ public:
     void step() { driver_.step(); }
 
     // Fires the event or the step and returns how long the firing took.
-    double timedFire(const WindowEvent& e) { return timed([&] { fire(e); }); }
-    double timedStep() { return timed([&] { step(); }); }
+    double timedFire(const WindowEvent& e) {
+        return timed([&] { fire(e); });
+    }
+    double timedStep() {
+        return timed([&] { step(); });
+    }
 
     // Steps until input is free again (a walk, a placement has ended).
     void settle() {

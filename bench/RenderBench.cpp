@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(static_cast<int>(windowWidth), static_cast<int>(windowHeight));
     glutCreateWindow("Harrowmere frame benchmark");
-    glutDisplayFunc([] {});  // the benchmarks draw outside the main loop
+    glutDisplayFunc([] {});                            // the benchmarks draw outside the main loop
     for (int i = 0; i < 10; ++i) glutMainLoopEvent();  // let the window be mapped
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -132,7 +132,8 @@ template <class U, class T>
 
 // af's value at t applied to ax's value at t; duration by the min rule.
 template <class F, class T>
-[[nodiscard]] auto animationAp(Animation<F> af, Animation<T> ax) -> Animation<std::decay_t<std::invoke_result_t<const F&, T>>> {
+[[nodiscard]] auto animationAp(Animation<F> af, Animation<T> ax)
+    -> Animation<std::decay_t<std::invoke_result_t<const F&, T>>> {
     using R = std::decay_t<std::invoke_result_t<const F&, T>>;
     struct Data {
         std::function<F(float)> f;
@@ -168,8 +169,9 @@ template <class T>
         std::function<T(float)> b;
     };
     const float d = a.animationDuration + b.animationDuration;
-    return {detail::sharedSample<T>(Data{std::move(a.animationFunction), a.animationDuration, std::move(b.animationFunction)},
-                                    [](const Data& p, float t) -> T { return t < p.da ? p.a(t) : p.b(t - p.da); }),
+    return {detail::sharedSample<T>(
+                Data{std::move(a.animationFunction), a.animationDuration, std::move(b.animationFunction)},
+                [](const Data& p, float t) -> T { return t < p.da ? p.a(t) : p.b(t - p.da); }),
             d};
 }
 
@@ -269,10 +271,9 @@ template <class T>
         float d;
     };
     T span = to - from;
-    return {detail::sharedSample<T>(Data{std::move(from), std::move(span), d},
-                                    [](const Data& p, float t) -> T {
-                                        return p.from + detail::TweenFactor<T>::of(t / p.d) * p.span;
-                                    }),
+    return {detail::sharedSample<T>(
+                Data{std::move(from), std::move(span), d},
+                [](const Data& p, float t) -> T { return p.from + detail::TweenFactor<T>::of(t / p.d) * p.span; }),
             d};
 }
 

@@ -97,7 +97,8 @@ template <class T>
 
 // a's animation andThen b's; a's schedule followed by b's.
 template <class T>
-[[nodiscard]] InputBlockingAnimation<T> appendBlockingAnimations(InputBlockingAnimation<T> a, InputBlockingAnimation<T> b) {
+[[nodiscard]] InputBlockingAnimation<T> appendBlockingAnimations(InputBlockingAnimation<T> a,
+                                                                 InputBlockingAnimation<T> b) {
     Schedule s = std::move(a.ibaSchedule);
     s.insert(s.end(), b.ibaSchedule.begin(), b.ibaSchedule.end());
     return {andThen(std::move(a.ibaAnimation), std::move(b.ibaAnimation)), std::move(s)};
@@ -145,13 +146,15 @@ template <class T>
 }
 
 template <class T, class U>
-[[nodiscard]] InputBlockingAnimation<T> blockingAnimationApLeft(InputBlockingAnimation<T> a, InputBlockingAnimation<U> b) {
+[[nodiscard]] InputBlockingAnimation<T> blockingAnimationApLeft(InputBlockingAnimation<T> a,
+                                                                InputBlockingAnimation<U> b) {
     Schedule s = mergeSchedules(std::move(a.ibaSchedule), std::move(b.ibaSchedule));
     return {animationApLeft(std::move(a.ibaAnimation), std::move(b.ibaAnimation)), std::move(s)};
 }
 
 template <class T, class U>
-[[nodiscard]] InputBlockingAnimation<U> blockingAnimationApRight(InputBlockingAnimation<T> a, InputBlockingAnimation<U> b) {
+[[nodiscard]] InputBlockingAnimation<U> blockingAnimationApRight(InputBlockingAnimation<T> a,
+                                                                 InputBlockingAnimation<U> b) {
     Schedule s = mergeSchedules(std::move(a.ibaSchedule), std::move(b.ibaSchedule));
     return {animationApRight(std::move(a.ibaAnimation), std::move(b.ibaAnimation)), std::move(s)};
 }
@@ -207,12 +210,12 @@ template <class T>
         },
         elapsed, startTime, current);
     Behaviour<bool> blocked = combineBehaviours(
-        [](const float& now, const float& start, const Playing& a) { return isBlockingAt(a, now - start); },
-        elapsed, startTime, current);
+        [](const float& now, const float& start, const Playing& a) { return isBlockingAt(a, now - start); }, elapsed,
+        startTime, current);
 
     Behaviour<bool> blockedAtLastStep = holdLatest(false, sampleBehaviour(blocked, step));
-    Behaviour<bool> justFreed = combineBehaviours(
-        [](const bool& before, const bool& now) { return before && !now; }, blockedAtLastStep, blocked);
+    Behaviour<bool> justFreed = combineBehaviours([](const bool& before, const bool& now) { return before && !now; },
+                                                  blockedAtLastStep, blocked);
     return {value, blocked, gateEvent(justFreed, step)};
 }
 
@@ -222,7 +225,8 @@ template <class T>
 }
 
 template <class G, class T>
-[[nodiscard]] auto inputBlockingFmap(G g, InputBlocking<T> b) -> InputBlocking<std::decay_t<std::invoke_result_t<G&, const T&>>> {
+[[nodiscard]] auto inputBlockingFmap(G g, InputBlocking<T> b)
+    -> InputBlocking<std::decay_t<std::invoke_result_t<G&, const T&>>> {
     return {combineBehaviours(std::move(g), b.ibValue), b.ibBlocked, b.ibUnblocked};
 }
 
@@ -235,8 +239,10 @@ namespace detail {
 // Blocked while either blocks; an unblocked occurrence of either passes only
 // when the combination was free before the firing.
 template <class R, class A, class B>
-[[nodiscard]] InputBlocking<R> joinedBlocking(Behaviour<R> value, const InputBlocking<A>& a, const InputBlocking<B>& b) {
-    Behaviour<bool> blocked = combineBehaviours([](const bool& x, const bool& y) { return x || y; }, a.ibBlocked, b.ibBlocked);
+[[nodiscard]] InputBlocking<R> joinedBlocking(Behaviour<R> value, const InputBlocking<A>& a,
+                                              const InputBlocking<B>& b) {
+    Behaviour<bool> blocked =
+        combineBehaviours([](const bool& x, const bool& y) { return x || y; }, a.ibBlocked, b.ibBlocked);
     Behaviour<bool> free = combineBehaviours([](const bool& x) { return !x; }, blocked);
     return {value, blocked, gateEvent(free, mergeEvents(a.ibUnblocked, b.ibUnblocked))};
 }

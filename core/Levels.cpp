@@ -86,13 +86,8 @@ LevelDescription shiftLevel(LevelDescription level) {
 
 const std::vector<std::vector<Tile>>& roomRows() {
     static const std::vector<std::vector<Tile>> rows{
-        {E, W, W, W, W, W, E},
-        {X, S, F, F, F, W, E},
-        {E, W, F, F, F, W, E},
-        {E, W, F, F, F, W, E},
-        {E, W, F, F, F, W, E},
-        {E, W, F, F, F, G, X},
-        {E, W, W, W, W, W, E},
+        {E, W, W, W, W, W, E}, {X, S, F, F, F, W, E}, {E, W, F, F, F, W, E}, {E, W, F, F, F, W, E},
+        {E, W, F, F, F, W, E}, {E, W, F, F, F, G, X}, {E, W, W, W, W, W, E},
     };
     return rows;
 }

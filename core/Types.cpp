@@ -63,11 +63,10 @@ std::string toText(CellChange change, int /*precedence*/) {
 
 std::string toText(const Stage& stage, int precedence) {
     const GridBounds bounds = stage.bounds();
-    const std::string body =
-        "array (" + toText(bounds.first, 0) + "," + toText(bounds.second, 0) + ") " +
-        showListWith(stage.cells(), [](const std::pair<IV, Tile>& cell) {
-            return toText(CellChange{cell.first, cell.second}, 0);
-        });
+    const std::string body = "array (" + toText(bounds.first, 0) + "," + toText(bounds.second, 0) + ") " +
+                             showListWith(stage.cells(), [](const std::pair<IV, Tile>& cell) {
+                                 return toText(CellChange{cell.first, cell.second}, 0);
+                             });
     return wrapIf(precedence >= 11, body);
 }
 
@@ -77,12 +76,10 @@ std::string toText(PlayerGraphics graphics, int precedence) {
 }
 
 std::string toText(const GameState& state, int precedence) {
-    return wrapIf(precedence >= 11,
-                  "GameState {gLevelNumber = " + toText(state.gLevelNumber, 0) +
-                      ", gStage = " + toText(state.gStage, 0) +
-                      ", gInventory = " + toText(state.gInventory, 0) +
-                      ", gPlayerTilePos = " + toText(state.gPlayerTilePos, 0) +
-                      ", gPlayerGraphics = " + toText(state.gPlayerGraphics, 0) +
-                      ", gAccumulatedChanges = " + toText(state.gAccumulatedChanges, 0) +
-                      ", gDebugMessages = " + toText(state.gDebugMessages, 0) + "}");
+    return wrapIf(precedence >= 11, "GameState {gLevelNumber = " + toText(state.gLevelNumber, 0) + ", gStage = " +
+                                        toText(state.gStage, 0) + ", gInventory = " + toText(state.gInventory, 0) +
+                                        ", gPlayerTilePos = " + toText(state.gPlayerTilePos, 0) +
+                                        ", gPlayerGraphics = " + toText(state.gPlayerGraphics, 0) +
+                                        ", gAccumulatedChanges = " + toText(state.gAccumulatedChanges, 0) +
+                                        ", gDebugMessages = " + toText(state.gDebugMessages, 0) + "}");
 }

@@ -151,7 +151,8 @@ public:
     }
 
 private:
-    GridArray(GridBounds bounds, std::shared_ptr<const std::vector<T>> cells) : bounds_(bounds), cells_(std::move(cells)) {}
+    GridArray(GridBounds bounds, std::shared_ptr<const std::vector<T>> cells)
+        : bounds_(bounds), cells_(std::move(cells)) {}
 
     GridBounds bounds_;
     std::shared_ptr<const std::vector<T>> cells_;

@@ -30,7 +30,9 @@ using FV = V<float>;
 
 // ---- construction and access ----
 template <class T>
-[[nodiscard]] constexpr std::pair<T, T> vecToPair(V<T> v) { return {v.vx, v.vy}; }
+[[nodiscard]] constexpr std::pair<T, T> vecToPair(V<T> v) {
+    return {v.vx, v.vy};
+}
 
 template <class T>
 [[nodiscard]] constexpr std::pair<std::pair<T, T>, std::pair<T, T>> vecBoundsToPairs(std::pair<V<T>, V<T>> b) {
@@ -39,43 +41,88 @@ template <class T>
 
 // ---- mapping ----
 template <class T, class F>
-[[nodiscard]] constexpr auto vecMap(F g, V<T> v) -> V<decltype(g(v.vx))> { return {g(v.vx), g(v.vy)}; }
+[[nodiscard]] constexpr auto vecMap(F g, V<T> v) -> V<decltype(g(v.vx))> {
+    return {g(v.vx), g(v.vy)};
+}
 
 template <class T>
-[[nodiscard]] constexpr V<T> vecFill(T c) { return {c, c}; }
+[[nodiscard]] constexpr V<T> vecFill(T c) {
+    return {c, c};
+}
 
 template <class F, class T>
-[[nodiscard]] constexpr auto vecApply(V<F> fs, V<T> v) -> V<decltype(fs.vx(v.vx))> { return {fs.vx(v.vx), fs.vy(v.vy)}; }
+[[nodiscard]] constexpr auto vecApply(V<F> fs, V<T> v) -> V<decltype(fs.vx(v.vx))> {
+    return {fs.vx(v.vx), fs.vy(v.vy)};
+}
 
 template <class T, class U>
-[[nodiscard]] constexpr V<T> vecReplace(T c, V<U> /*v*/) { return {c, c}; }
+[[nodiscard]] constexpr V<T> vecReplace(T c, V<U> /*v*/) {
+    return {c, c};
+}
 
 template <class T, class U>
-[[nodiscard]] constexpr V<T> vecKeepFirst(V<T> u, V<U> /*v*/) { return u; }
+[[nodiscard]] constexpr V<T> vecKeepFirst(V<T> u, V<U> /*v*/) {
+    return u;
+}
 
 template <class T, class U>
-[[nodiscard]] constexpr V<U> vecKeepSecond(V<T> /*u*/, V<U> v) { return v; }
+[[nodiscard]] constexpr V<U> vecKeepSecond(V<T> /*u*/, V<U> v) {
+    return v;
+}
 
 // ---- arithmetic ----
-template <class T> [[nodiscard]] constexpr V<T> operator+(V<T> a, V<T> b) { return {T(a.vx + b.vx), T(a.vy + b.vy)}; }
-template <class T> [[nodiscard]] constexpr V<T> operator-(V<T> a, V<T> b) { return {T(a.vx - b.vx), T(a.vy - b.vy)}; }
+template <class T>
+[[nodiscard]] constexpr V<T> operator+(V<T> a, V<T> b) {
+    return {T(a.vx + b.vx), T(a.vy + b.vy)};
+}
+template <class T>
+[[nodiscard]] constexpr V<T> operator-(V<T> a, V<T> b) {
+    return {T(a.vx - b.vx), T(a.vy - b.vy)};
+}
 // Component by component: neither a dot product nor a cross product.
-template <class T> [[nodiscard]] constexpr V<T> operator*(V<T> a, V<T> b) { return {T(a.vx * b.vx), T(a.vy * b.vy)}; }
-template <class T> [[nodiscard]] constexpr V<T> operator-(V<T> a) { return {T(-a.vx), T(-a.vy)}; }
-template <class T> [[nodiscard]] constexpr V<T> operator/(V<T> a, V<T> b) { return {T(a.vx / b.vx), T(a.vy / b.vy)}; }
+template <class T>
+[[nodiscard]] constexpr V<T> operator*(V<T> a, V<T> b) {
+    return {T(a.vx * b.vx), T(a.vy * b.vy)};
+}
+template <class T>
+[[nodiscard]] constexpr V<T> operator-(V<T> a) {
+    return {T(-a.vx), T(-a.vy)};
+}
+template <class T>
+[[nodiscard]] constexpr V<T> operator/(V<T> a, V<T> b) {
+    return {T(a.vx / b.vx), T(a.vy / b.vy)};
+}
 
 namespace vec_detail {
-template <class T> constexpr T absolute(T x) { return x < T(0) ? T(-x) : x; }
-template <class T> constexpr T signum(T x) { return x > T(0) ? T(1) : (x < T(0) ? T(-1) : x); }
+template <class T>
+constexpr T absolute(T x) {
+    return x < T(0) ? T(-x) : x;
+}
+template <class T>
+constexpr T signum(T x) {
+    return x > T(0) ? T(1) : (x < T(0) ? T(-1) : x);
+}
 }  // namespace vec_detail
 
-template <class T> [[nodiscard]] constexpr V<T> vecAbs(V<T> a) { return {vec_detail::absolute(a.vx), vec_detail::absolute(a.vy)}; }
-template <class T> [[nodiscard]] constexpr V<T> vecSignum(V<T> a) { return {vec_detail::signum(a.vx), vec_detail::signum(a.vy)}; }
-template <class T> [[nodiscard]] constexpr V<T> vecRecip(V<T> a) { return {T(T(1) / a.vx), T(T(1) / a.vy)}; }
+template <class T>
+[[nodiscard]] constexpr V<T> vecAbs(V<T> a) {
+    return {vec_detail::absolute(a.vx), vec_detail::absolute(a.vy)};
+}
+template <class T>
+[[nodiscard]] constexpr V<T> vecSignum(V<T> a) {
+    return {vec_detail::signum(a.vx), vec_detail::signum(a.vy)};
+}
+template <class T>
+[[nodiscard]] constexpr V<T> vecRecip(V<T> a) {
+    return {T(T(1) / a.vx), T(T(1) / a.vy)};
+}
 
 // A scalar enters vector arithmetic as the vector with both components equal
 // to it: scaling by k is the product with vecFromScalar(k).
-template <class T, class N> [[nodiscard]] constexpr V<T> vecFromScalar(N n) { return {static_cast<T>(n), static_cast<T>(n)}; }
+template <class T, class N>
+[[nodiscard]] constexpr V<T> vecFromScalar(N n) {
+    return {static_cast<T>(n), static_cast<T>(n)};
+}
 
 // ---- order: lexicographic, x first ----
 template <class T>
@@ -84,8 +131,14 @@ template <class T>
     return a.vy <=> b.vy;
 }
 // Whole vectors, never a mixture of components.
-template <class T> [[nodiscard]] constexpr V<T> vecMax(V<T> a, V<T> b) { return a <= b ? b : a; }
-template <class T> [[nodiscard]] constexpr V<T> vecMin(V<T> a, V<T> b) { return a <= b ? a : b; }
+template <class T>
+[[nodiscard]] constexpr V<T> vecMax(V<T> a, V<T> b) {
+    return a <= b ? b : a;
+}
+template <class T>
+[[nodiscard]] constexpr V<T> vecMin(V<T> a, V<T> b) {
+    return a <= b ? a : b;
+}
 
 // ---- index ranges: arrays indexed by integer vectors, column by column ----
 template <class T>
@@ -127,7 +180,9 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] constexpr T vecRawRangeSize(Bounds<T> b) { return vecRawIndex(b, b.second) + 1; }
+[[nodiscard]] constexpr T vecRawRangeSize(Bounds<T> b) {
+    return vecRawIndex(b, b.second) + 1;
+}
 
 // ---- text form ----
 // "V {vx = X, vy = Y}" with the components at precedence 0; wrapped in
@@ -140,7 +195,9 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] std::string toText(V<T> v, int precedence = 0) { return showsPrecV(precedence, v); }
+[[nodiscard]] std::string toText(V<T> v, int precedence = 0) {
+    return showsPrecV(precedence, v);
+}
 
 // A list takes the same form at every precedence; its elements stand at 0.
 template <class T>
@@ -149,7 +206,11 @@ template <class T>
 }
 
 // ---- directions (y grows upward) ----
-template <class T = std::int64_t> inline constexpr V<T> rightV{T(1), T(0)};
-template <class T = std::int64_t> inline constexpr V<T> leftV{T(-1), T(0)};
-template <class T = std::int64_t> inline constexpr V<T> downV{T(0), T(-1)};
-template <class T = std::int64_t> inline constexpr V<T> upV{T(0), T(1)};
+template <class T = std::int64_t>
+inline constexpr V<T> rightV{T(1), T(0)};
+template <class T = std::int64_t>
+inline constexpr V<T> leftV{T(-1), T(0)};
+template <class T = std::int64_t>
+inline constexpr V<T> downV{T(0), T(-1)};
+template <class T = std::int64_t>
+inline constexpr V<T> upV{T(0), T(1)};

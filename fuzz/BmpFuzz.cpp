@@ -66,8 +66,10 @@ constexpr std::size_t allocationSlack = 4096;
 #endif
 
 void checkBitmap(const Bitmap& b) {
-    if (b.width <= 0 || b.height <= 0) fail("accepted an image of " + std::to_string(b.width) + "x" + std::to_string(b.height));
-    if (static_cast<std::uint64_t>(b.rgba.size()) != static_cast<std::uint64_t>(b.width) * static_cast<std::uint64_t>(b.height) * 4u) {
+    if (b.width <= 0 || b.height <= 0)
+        fail("accepted an image of " + std::to_string(b.width) + "x" + std::to_string(b.height));
+    if (static_cast<std::uint64_t>(b.rgba.size()) !=
+        static_cast<std::uint64_t>(b.width) * static_cast<std::uint64_t>(b.height) * 4u) {
         fail("pixel buffer of " + std::to_string(b.rgba.size()) + " bytes for " + std::to_string(b.width) + "x" +
              std::to_string(b.height));
     }
@@ -100,7 +102,8 @@ bool decodeDirectly(std::span<const std::uint8_t> bytes) {
     counting = false;
     const std::size_t bound = bytes.size() / 3 * 4 + 4 + allocationSlack;
     if (requested > bound) {
-        fail("decodeBmp asked for " + std::to_string(requested) + " bytes for an input of " + std::to_string(bytes.size()));
+        fail("decodeBmp asked for " + std::to_string(requested) + " bytes for an input of " +
+             std::to_string(bytes.size()));
     }
 #endif
     return accepted;

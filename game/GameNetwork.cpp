@@ -68,15 +68,16 @@ template <class F, class B, class T>
 static auto snapshotWith(F f, Behaviour<B> b, Event<T> e) {
     using R = std::decay_t<std::invoke_result_t<F&, const B&, const T&>>;
     return applyBehaviour(
-        combineBehaviours([f](const B& value) { return std::function<R(T)>([f, value](const T& x) { return f(value, x); }); },
-                          b),
+        combineBehaviours(
+            [f](const B& value) { return std::function<R(T)>([f, value](const T& x) { return f(value, x); }); }, b),
         e);
 }
 
 // The occurrences of e for which keep holds, without their values.
 template <class T, class P>
 static Event<Unit> occurrencesWhere(P keep, Event<T> e) {
-    return keepPresent(mapEvent([keep](const T& x) { return keep(x) ? std::optional<Unit>(Unit{}) : std::nullopt; }, e));
+    return keepPresent(
+        mapEvent([keep](const T& x) { return keep(x) ? std::optional<Unit>(Unit{}) : std::nullopt; }, e));
 }
 
 template <class T, class U>
@@ -137,15 +138,15 @@ GameNetworkOutput gameNetworkWithState(Sprites sprites, Event<Unit> step, Behavi
     // only a raise or a lowering can bring about.
     const Behaviour<IV> pendingTeleport =
         holdLatest(mergeEvents(replacedBy(startTile, levelUp), replacedBy(goalTile, levelDown)));
-    const Behaviour<LevelChange> pendingLevelChange = holdLatest(mergeEvents(
-        snapshotWith([](std::int64_t n, std::int64_t) { return levelUpChange(n); }, levelBefore, levelUp),
-        snapshotWith([](const UndoStack& stack, std::int64_t) { return levelDownChange(stack); }, undoBefore,
-                     levelDown)));
+    const Behaviour<LevelChange> pendingLevelChange = holdLatest(
+        mergeEvents(snapshotWith([](std::int64_t n, std::int64_t) { return levelUpChange(n); }, levelBefore, levelUp),
+                    snapshotWith([](const UndoStack& stack, std::int64_t) { return levelDownChange(stack); },
+                                 undoBefore, levelDown)));
     const Behaviour<std::vector<InventoryChange>> pendingKeyRemovals = holdLatest(
         std::vector<InventoryChange>{},
-        mergeEvents(snapshotWith([](std::int64_t n, std::int64_t) { return levelKeyRemovals(n); }, levelBefore,
-                                 levelDown),
-                    replacedBy(std::vector<InventoryChange>{}, levelUp)));
+        mergeEvents(
+            snapshotWith([](std::int64_t n, std::int64_t) { return levelKeyRemovals(n); }, levelBefore, levelDown),
+            replacedBy(std::vector<InventoryChange>{}, levelUp)));
 
     const InputBlocking<Picture> levelCardBlocker =
         inputBlocking(step, elapsed, blank(),
@@ -159,58 +160,59 @@ GameNetworkOutput gameNetworkWithState(Sprites sprites, Event<Unit> step, Behavi
     const Behaviour<IV> playerTile =
         holdLatest(startTile, mergeEvents(mapEvent([](const Move& m) { return m.mTargetTilePos; }, moves), teleports));
     playerTileLoop.define(playerTile);
-    const Event<InputBlockingAnimation<PlayerGraphics>> walks = snapshotWith(
-        [](IV tile, const Move& m) { return playerWalk(vToFloat(tile), vToFloat(m.mTargetTilePos)); },
-        playerTileBefore, moves);
-    const Event<InputBlockingAnimation<PlayerGraphics>> placements =
-        snapshotWith([](IV tile, IV t) { return playerBlinkWalk(vToFloat(tile), vToFloat(t)); }, playerTileBefore,
-                     teleports);
+    const Event<InputBlockingAnimation<PlayerGraphics>> walks =
+        snapshotWith([](IV tile, const Move& m) { return playerWalk(vToFloat(tile), vToFloat(m.mTargetTilePos)); },
+                     playerTileBefore, moves);
+    const Event<InputBlockingAnimation<PlayerGraphics>> placements = snapshotWith(
+        [](IV tile, IV t) { return playerBlinkWalk(vToFloat(tile), vToFloat(t)); }, playerTileBefore, teleports);
     const InputBlocking<PlayerGraphics> playerBlocker =
         inputBlocking(step, elapsed, initialPlayerGraphics, mergeEvents(walks, placements));
     walkEndedLoop.define(playerBlocker.ibUnblocked);
 
     // Stage and undo stack.
-    const Event<InputBlockingAnimation<Stage>> flickers = snapshotWith(
-        [](const Stage& stage, const LevelChange& c) { return stageChangeAnimation(stage, c.lcChanges); }, stageBefore,
-        levelChange);
-    const Event<InputBlockingAnimation<Stage>> cellWrites = snapshotWith(
-        [](const Stage& stage, const Move& m) { return instantStageChange(stage, moveCellChange(m)); }, stageBefore,
-        moves);
-    const InputBlocking<Stage> stageBlocker = inputBlocking(step, elapsed, initialStage(), mergeEvents(flickers, cellWrites));
+    const Event<InputBlockingAnimation<Stage>> flickers =
+        snapshotWith([](const Stage& stage, const LevelChange& c) { return stageChangeAnimation(stage, c.lcChanges); },
+                     stageBefore, levelChange);
+    const Event<InputBlockingAnimation<Stage>> cellWrites =
+        snapshotWith([](const Stage& stage, const Move& m) { return instantStageChange(stage, moveCellChange(m)); },
+                     stageBefore, moves);
+    const InputBlocking<Stage> stageBlocker =
+        inputBlocking(step, elapsed, initialStage(), mergeEvents(flickers, cellWrites));
     const Behaviour<Stage> stage = stageBlocker.ibValue;
     stageLoop.define(stage);
-    const Behaviour<UndoStack> accumulatedChanges = accumulateValues(
-        UndoStack{}, snapshotWith(
-                         [](const Stage& s, const LevelChange& c) {
-                             return std::function<UndoStack(UndoStack)>(
-                                 [s, c](UndoStack stack) { return recordChange(s, c, std::move(stack)); });
-                         },
-                         stageBefore, levelChange));
+    const Behaviour<UndoStack> accumulatedChanges =
+        accumulateValues(UndoStack{}, snapshotWith(
+                                          [](const Stage& s, const LevelChange& c) {
+                                              return std::function<UndoStack(UndoStack)>([s, c](UndoStack stack) {
+                                                  return recordChange(s, c, std::move(stack));
+                                              });
+                                          },
+                                          stageBefore, levelChange));
     undoLoop.define(accumulatedChanges);
 
     // Inventory: a move's changes and the keys taken back after a lowering.
     const auto applyingChanges = [](const std::vector<InventoryChange>& changes) {
-        return std::function<HeldKeys(HeldKeys)>([changes](HeldKeys keys) { return applyInventoryChanges(changes, keys); });
+        return std::function<HeldKeys(HeldKeys)>(
+            [changes](HeldKeys keys) { return applyInventoryChanges(changes, keys); });
     };
     const Behaviour<HeldKeys> inventory = accumulateValues(
-        HeldKeys{}, mergeEvents(mapEvent([applyingChanges](const Move& m) { return applyingChanges(m.mInventoryChanges); },
-                                     moves),
-                            mapEvent(applyingChanges, keyRemovals)));
+        HeldKeys{},
+        mergeEvents(mapEvent([applyingChanges](const Move& m) { return applyingChanges(m.mInventoryChanges); }, moves),
+                    mapEvent(applyingChanges, keyRemovals)));
     inventoryLoop.define(inventory);
 
     // Overlays.
     const InputBlocking<Picture> titleBlocker =
         titleScreen(gateEvent(combineBehaviours(isLevelZero, levelBefore), startEntered), step, elapsed, input);
-    const InputBlocking<Picture> endingBlocker =
-        inputBlocking(step, elapsed, blank(),
-                      replacedBy(endingAnimation(), gateEvent(combineBehaviours(isLastLevel, levelBefore), goalEntered)));
+    const InputBlocking<Picture> endingBlocker = inputBlocking(
+        step, elapsed, blank(),
+        replacedBy(endingAnimation(), gateEvent(combineBehaviours(isLastLevel, levelBefore), goalEntered)));
 
-    const Behaviour<bool> inputFree = combineBehaviours(
-        [](bool player, bool stageChanging, bool title, bool card, bool ending) {
-            return !(player || stageChanging || title || card || ending);
-        },
-        playerBlocker.ibBlocked, stageBlocker.ibBlocked, titleBlocker.ibBlocked, levelCardBlocker.ibBlocked,
-        endingBlocker.ibBlocked);
+    const Behaviour<bool> inputFree =
+        combineBehaviours([](bool player, bool stageChanging, bool title, bool card,
+                             bool ending) { return !(player || stageChanging || title || card || ending); },
+                          playerBlocker.ibBlocked, stageBlocker.ibBlocked, titleBlocker.ibBlocked,
+                          levelCardBlocker.ibBlocked, endingBlocker.ibBlocked);
     inputFreeLoop.define(inputFree);
 
     // Nothing in the game writes a debug message; the list stays empty.
@@ -224,7 +226,8 @@ GameNetworkOutput gameNetworkWithState(Sprites sprites, Event<Unit> step, Behavi
             neverEvent<std::string>()));
 
     const Behaviour<GameState> gameState = combineBehaviours(
-        [](std::int64_t n, const Stage& s, const HeldKeys& keys, IV tile, PlayerGraphics graphics, const UndoStack& undo,
+        [](std::int64_t n, const Stage& s, const HeldKeys& keys, IV tile, PlayerGraphics graphics,
+           const UndoStack& undo,
            const std::vector<std::string>& messages) { return GameState{n, s, keys, tile, graphics, undo, messages}; },
         level, stage, inventory, playerTile, playerBlocker.ibValue, accumulatedChanges, debugMessages);
 

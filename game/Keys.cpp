@@ -37,16 +37,15 @@ DirectionDecoding directionDecoding(Event<Unit> walkEnded, Event<WindowEvent> in
     using HeldChange = std::function<IV(IV)>;
     const Event<IV> pressed = keepPresent(mapEvent(pressedDirection, input));
     const Event<IV> released = keepPresent(mapEvent(releasedDirection, input));
-    const Event<HeldChange> heldChanges = mergeEvents(
-        mapEvent([](IV d) { return HeldChange([d](IV h) { return vPlus(d, h); }); }, pressed),
-        mapEvent([](IV d) { return HeldChange([d](IV h) { return h - d; }); }, released));
+    const Event<HeldChange> heldChanges =
+        mergeEvents(mapEvent([](IV d) { return HeldChange([d](IV h) { return vPlus(d, h); }); }, pressed),
+                    mapEvent([](IV d) { return HeldChange([d](IV h) { return h - d; }); }, released));
     const Behaviour<IV> heldDirection = accumulateValues(IV{0, 0}, heldChanges);
 
     // Each key event's own change applied to the held sum from before the
     // firing: the sum just after that key event.
     const Behaviour<std::function<IV(HeldChange)>> applyToHeld = combineBehaviours(
-        [](IV h) { return std::function<IV(HeldChange)>([h](HeldChange f) { return applyTo(h, f); }); },
-        heldDirection);
+        [](IV h) { return std::function<IV(HeldChange)>([h](HeldChange f) { return applyTo(h, f); }); }, heldDirection);
     const Event<IV> keyCandidates = applyBehaviour(applyToHeld, heldChanges);
     const Event<IV> walkCandidates = sampleBehaviour(heldDirection, walkEnded);
     const Event<IV> stepCandidates = mergeEvents(keyCandidates, walkCandidates);

@@ -24,10 +24,14 @@ template <class T>
 [[nodiscard]] std::optional<V<T>> keyDirectionNum(const Key& key) {
     if (const auto* c = std::get_if<CharKey>(&key)) {
         switch (c->c) {
-            case 'w': case 'k': return upV<T>;
-            case 's': case 'j': return downV<T>;
-            case 'a': case 'h': return leftV<T>;
-            case 'd': case 'l': return rightV<T>;
+            case 'w':
+            case 'k': return upV<T>;
+            case 's':
+            case 'j': return downV<T>;
+            case 'a':
+            case 'h': return leftV<T>;
+            case 'd':
+            case 'l': return rightV<T>;
             default: return std::nullopt;
         }
     }

@@ -22,15 +22,15 @@ PlayLoop::PlayLoop(NetworkFunction network) : frame_(blank()) {
         const Event<WindowEvent> input = input_.event();
         const Event<Unit> step = mapEvent([](const float&) { return Unit{}; }, tick);
         const Behaviour<float> elapsed = accumulateValues(
-            0.0f, mapEvent([](const float& d) { return std::function<float(float)>([d](float t) { return d + t; }); },
-                           tick));
+            0.0f,
+            mapEvent([](const float& d) { return std::function<float(float)>([d](float t) { return d + t; }); }, tick));
         const Behaviour<Picture> framePicture = network(step, elapsed, input);
         // Tied to both sources, so that its changes occur in every firing and
         // every firing ends with a write of the frame reference. The two holds
         // have no start value; only the frame picture is ever read.
-        const Behaviour<Picture> output = combineBehaviours(
-            [](const Picture& frame, const float&, const WindowEvent&) { return frame; }, framePicture,
-            holdLatest(tick), holdLatest(input));
+        const Behaviour<Picture> output =
+            combineBehaviours([](const Picture& frame, const float&, const WindowEvent&) { return frame; },
+                              framePicture, holdLatest(tick), holdLatest(input));
         outputAction(changesOf(output), std::function<void(const Picture&)>([this](const Picture& p) { frame_ = p; }));
         frame_ = currentValue(output);
     });

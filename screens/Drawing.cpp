@@ -20,33 +20,19 @@ Picture stackOfPictures(float dx, float dy, std::vector<Picture> ps) {
 
 }  // namespace
 
-Picture scaleUniform(float s, Picture p) {
-    return scaled(s, s, std::move(p));
-}
+Picture scaleUniform(float s, Picture p) { return scaled(s, s, std::move(p)); }
 
-Picture blackLine(Path path) {
-    return coloured(black, line(std::move(path)));
-}
+Picture blackLine(Path path) { return coloured(black, line(std::move(path))); }
 
-Picture blackCircle(float radius) {
-    return coloured(black, circle(radius));
-}
+Picture blackCircle(float radius) { return coloured(black, circle(radius)); }
 
-Picture blackText(std::string s) {
-    return coloured(black, text(std::move(s)));
-}
+Picture blackText(std::string s) { return coloured(black, text(std::move(s))); }
 
-Picture visibleIf(bool b, Picture p) {
-    return b ? std::move(p) : blank();
-}
+Picture visibleIf(bool b, Picture p) { return b ? std::move(p) : blank(); }
 
-Picture rowOfPictures(float dx, std::vector<Picture> ps) {
-    return stackOfPictures(dx, 0.0f, std::move(ps));
-}
+Picture rowOfPictures(float dx, std::vector<Picture> ps) { return stackOfPictures(dx, 0.0f, std::move(ps)); }
 
-Picture columnOfPictures(float dy, std::vector<Picture> ps) {
-    return stackOfPictures(0.0f, dy, std::move(ps));
-}
+Picture columnOfPictures(float dy, std::vector<Picture> ps) { return stackOfPictures(0.0f, dy, std::move(ps)); }
 
 std::function<Picture(Picture)> translateToCell(float cw, float ch, FV cell) {
     const float dx = cell.vx * cw;
@@ -85,6 +71,4 @@ Picture thickPicture(IV extent, Picture p) {
     return pictures(std::move(copies));
 }
 
-Picture boldPicture(Picture p) {
-    return thickPicture(IV{1, 0}, std::move(p));
-}
+Picture boldPicture(Picture p) { return thickPicture(IV{1, 0}, std::move(p)); }

@@ -65,8 +65,8 @@ template <class T>
 // occurrence == x), in order. Only inside a network's build.
 template <class T>
 [[nodiscard]] Event<Unit> occurrencesEqualTo(T x, Event<T> e) {
-    Event<std::optional<T>> matches = mapEvent(
-        [x](const T& v) { return v == x ? std::optional<T>(v) : std::optional<T>(); }, e);
+    Event<std::optional<T>> matches =
+        mapEvent([x](const T& v) { return v == x ? std::optional<T>(v) : std::optional<T>(); }, e);
     return mapEvent([](const T&) { return Unit{}; }, keepPresent(matches));
 }
 

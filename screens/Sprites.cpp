@@ -18,9 +18,7 @@ const Picture& fallbackCircle() {
     return p;
 }
 
-Picture circleWithLetter(std::string letter) {
-    return pictures({fallbackCircle(), debugLabel(std::move(letter))});
-}
+Picture circleWithLetter(std::string letter) { return pictures({fallbackCircle(), debugLabel(std::move(letter))}); }
 
 const Picture& circleWithS() {
     static const Picture p = circleWithLetter("S");
@@ -38,9 +36,8 @@ const Picture& circleWithK() {
 }
 
 const Picture& face() {
-    static const Picture p =
-        pictures({coloured(white, thickCircle(0.0f, 60.0f)),
-                  pictures({fallbackCircle(), rotated(90.0f, debugLabel(":)"))})});
+    static const Picture p = pictures(
+        {coloured(white, thickCircle(0.0f, 60.0f)), pictures({fallbackCircle(), rotated(90.0f, debugLabel(":)"))})});
     return p;
 }
 
@@ -68,9 +65,7 @@ std::string joinPath(const std::string& directory, const std::string& file) {
 
 }  // namespace
 
-Picture debugLabel(std::string s) {
-    return translated(-15.0f, -18.0f, scaleUniform(0.36f, blackText(std::move(s))));
-}
+Picture debugLabel(std::string s) { return translated(-15.0f, -18.0f, scaleUniform(0.36f, blackText(std::move(s)))); }
 
 Picture loadPictureOr(Picture fallback, const std::string& path) {
     try {
@@ -106,9 +101,8 @@ Sprites loadSprites(const std::string& directory) {
     Sprite unlocked = loadSpriteWithTop(unlockedDoor(), path("unlocked.bmp"), path("unlocked-top.bmp"));
     Sprite key = loadBaseSprite(circleWithK(), path("key.bmp"));
     Sprite inventoryKey = loadBaseSprite(circleWithK(), path("inventory-key.bmp"));
-    return Sprites{std::move(floor),  std::move(wall),     std::move(start),
-                   std::move(goal),   std::move(player),   std::move(locked),
-                   std::move(unlocked), std::move(key), std::move(inventoryKey)};
+    return Sprites{std::move(floor),  std::move(wall),     std::move(start), std::move(goal),        std::move(player),
+                   std::move(locked), std::move(unlocked), std::move(key),   std::move(inventoryKey)};
 }
 
 Sprite tileSprite(Tile tile, const Sprites& sprites) {
@@ -141,21 +135,13 @@ Picture tileFallbackPicture(Tile tile) {
     return blank();
 }
 
-Sprite tileSpriteFor(const Sprites& sprites, Tile tile) {
-    return tileSprite(tile, sprites);
-}
+Sprite tileSpriteFor(const Sprites& sprites, Tile tile) { return tileSprite(tile, sprites); }
 
-Picture tileBasePicture(const Sprites& sprites, Tile tile) {
-    return tileSprite(tile, sprites).spriteBase;
-}
+Picture tileBasePicture(const Sprites& sprites, Tile tile) { return tileSprite(tile, sprites).spriteBase; }
 
-Picture tileTopPicture(const Sprites& sprites, Tile tile) {
-    return tileSprite(tile, sprites).spriteTop;
-}
+Picture tileTopPicture(const Sprites& sprites, Tile tile) { return tileSprite(tile, sprites).spriteTop; }
 
-Picture playerPicture(const Sprites& sprites) {
-    return sprites.playerSprite.spriteBase;
-}
+Picture playerPicture(const Sprites& sprites) { return sprites.playerSprite.spriteBase; }
 
 Picture inventoryKeyPicture(const Sprites& sprites, std::int64_t /*keyNumber*/) {
     return sprites.inventoryKeySprite.spriteBase;

@@ -45,8 +45,7 @@ struct Sprites {
 [[nodiscard]] Sprite loadBaseSprite(Picture fallback, const std::string& path);
 // A sprite whose base is loadPictureOr(fallback, basePath) and whose top is
 // loadPictureOr(blank(), topPath), read in that order.
-[[nodiscard]] Sprite loadSpriteWithTop(Picture fallback, const std::string& basePath,
-                                       const std::string& topPath);
+[[nodiscard]] Sprite loadSpriteWithTop(Picture fallback, const std::string& basePath, const std::string& topPath);
 
 // Empty and XWall cells show a sprite of two empty pictures whatever was
 // loaded; every key number shows the same key sprite.

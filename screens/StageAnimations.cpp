@@ -42,16 +42,20 @@ const Animation<bool>& stageFlicker() {
 }
 
 InputBlockingAnimation<PlayerGraphics> playerWalk(FV from, FV to) {
-    return blocking(animationFmap([](FV position) { return PlayerGraphics{true, position}; },
-                                  tween(walkDuration, from, to)));
+    return blocking(animationFmap(
+        [](FV position) {
+            return PlayerGraphics{true, position};
+        },
+        tween(walkDuration, from, to)));
 }
 
 InputBlockingAnimation<PlayerGraphics> playerBlinkWalk(FV from, FV to) {
     // Visibility first: the blink's endless duration yields to the tween's.
     const Animation<std::function<PlayerGraphics(FV)>> visibility = animationFmap(
         [](bool visible) {
-            return std::function<PlayerGraphics(FV)>(
-                [visible](FV position) { return PlayerGraphics{visible, position}; });
+            return std::function<PlayerGraphics(FV)>([visible](FV position) {
+                return PlayerGraphics{visible, position};
+            });
         },
         playerBlink());
     Animation<PlayerGraphics> glide = animationAp(visibility, tween(placementDuration, from, to));
@@ -60,8 +64,8 @@ InputBlockingAnimation<PlayerGraphics> playerBlinkWalk(FV from, FV to) {
 }
 
 InputBlockingAnimation<Stage> stageChangeAnimation(Stage stage, std::vector<CellChange> changes) {
-    auto changed = std::make_shared<LazyStage>(
-        [stage, changes = std::move(changes)] { return applyTileChanges(changes, stage); });
+    auto changed =
+        std::make_shared<LazyStage>([stage, changes = std::move(changes)] { return applyTileChanges(changes, stage); });
     const Animation<bool> showOld = stageFlicker();
     Animation<Stage> flicker{[old = std::move(stage), changed, showOld](float t) -> Stage {
                                  // A NaN time, like any time from the duration on, shows

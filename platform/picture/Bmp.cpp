@@ -34,9 +34,7 @@ std::uint32_t u32At(std::span<const std::uint8_t> b, std::int64_t at) {
            (static_cast<std::uint32_t>(b[i + 2]) << 16) | (static_cast<std::uint32_t>(b[i + 3]) << 24);
 }
 
-std::int32_t i32At(std::span<const std::uint8_t> b, std::int64_t at) {
-    return static_cast<std::int32_t>(u32At(b, at));
-}
+std::int32_t i32At(std::span<const std::uint8_t> b, std::int64_t at) { return static_cast<std::int32_t>(u32At(b, at)); }
 
 void requireBytes(std::int64_t fileSize, std::int64_t needed, const char* part) {
     if (needed > fileSize) {
@@ -154,29 +152,21 @@ const char* errorKind(int error) {
         case ENOENT:
         case ENOTDIR:
         case ENXIO:
-        case ENODEV:
-            return "does not exist";
+        case ENODEV: return "does not exist";
         case EACCES:
         case EPERM:
-        case EROFS:
-            return "permission denied";
-        case EISDIR:
-            return "inappropriate type";
+        case EROFS: return "permission denied";
+        case EISDIR: return "inappropriate type";
         case EBUSY:
-        case ETXTBSY:
-            return "resource busy";
+        case ETXTBSY: return "resource busy";
         case EMFILE:
         case ENFILE:
-        case ENOMEM:
-            return "resource exhausted";
+        case ENOMEM: return "resource exhausted";
         case ENAMETOOLONG:
         case ELOOP:
-        case EINVAL:
-            return "invalid argument";
-        case EIO:
-            return "hardware fault";
-        default:
-            return "failed";
+        case EINVAL: return "invalid argument";
+        case EIO: return "hardware fault";
+        default: return "failed";
     }
 }
 

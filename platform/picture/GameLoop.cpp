@@ -169,18 +169,12 @@ void runGameLoop(const WindowDescription& window, Colour background, std::int64_
     glutInitWindowPosition(static_cast<int>(window.x), static_cast<int>(window.y));
     glutCreateWindow(window.title.c_str());
 
-    loop = new Loop{std::move(picture),
-                    std::move(onEvent),
-                    std::move(onStep),
-                    background,
-                    stepsPerSecond,
-                    1.0f / static_cast<float>(stepsPerSecond),
-                    Clock::now(),
-                    0.0f,
-                    window.width,
-                    window.height,
-                    std::nullopt,
-                    {}};
+    loop = new Loop{std::move(picture), std::move(onEvent),
+                    std::move(onStep),  background,
+                    stepsPerSecond,     1.0f / static_cast<float>(stepsPerSecond),
+                    Clock::now(),       0.0f,
+                    window.width,       window.height,
+                    std::nullopt,       {}};
 
     glutDisplayFunc(onDisplay);
     glutReshapeFunc(onReshape);

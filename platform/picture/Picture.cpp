@@ -68,7 +68,8 @@ struct NodeDeleter {
 };
 
 Picture makePicture(PictureNode node) {
-    return detail::PictureAccess::make(std::shared_ptr<const PictureNode>(new PictureNode(std::move(node)), NodeDeleter{}));
+    return detail::PictureAccess::make(
+        std::shared_ptr<const PictureNode>(new PictureNode(std::move(node)), NodeDeleter{}));
 }
 
 const std::shared_ptr<const PictureNode>& blankNode() {
@@ -86,9 +87,7 @@ bool ownFieldsEqual(const ThickCircle& a, const ThickCircle& b) {
     return a.radius == b.radius && a.thickness == b.thickness;
 }
 bool ownFieldsEqual(const Text& a, const Text& b) { return a.text == b.text; }
-bool ownFieldsEqual(const BitmapNode& a, const BitmapNode& b) {
-    return a.bitmap == b.bitmap || *a.bitmap == *b.bitmap;
-}
+bool ownFieldsEqual(const BitmapNode& a, const BitmapNode& b) { return a.bitmap == b.bitmap || *a.bitmap == *b.bitmap; }
 bool ownFieldsEqual(const Coloured& a, const Coloured& b) { return a.colour == b.colour; }
 bool ownFieldsEqual(const Translated& a, const Translated& b) { return a.dx == b.dx && a.dy == b.dy; }
 bool ownFieldsEqual(const Rotated& a, const Rotated& b) { return a.degrees == b.degrees; }
@@ -97,8 +96,7 @@ bool ownFieldsEqual(const Pictures& a, const Pictures& b) { return a.pictures.si
 
 bool ownFieldsEqual(const PictureNode& a, const PictureNode& b) {
     if (a.index() != b.index()) return false;
-    return std::visit(
-        [&b](const auto& x) { return ownFieldsEqual(x, std::get<std::decay_t<decltype(x)>>(b)); }, a);
+    return std::visit([&b](const auto& x) { return ownFieldsEqual(x, std::get<std::decay_t<decltype(x)>>(b)); }, a);
 }
 
 std::string showFloat(float x) {
@@ -148,8 +146,8 @@ std::string label(const BitmapNode& b) {
     return "Bitmap " + std::to_string(b.bitmap->width) + "x" + std::to_string(b.bitmap->height);
 }
 std::string label(const Coloured& c) {
-    return "Coloured (" + showFloat(c.colour.r) + ", " + showFloat(c.colour.g) + ", " + showFloat(c.colour.b) +
-           ", " + showFloat(c.colour.a) + ")";
+    return "Coloured (" + showFloat(c.colour.r) + ", " + showFloat(c.colour.g) + ", " + showFloat(c.colour.b) + ", " +
+           showFloat(c.colour.a) + ")";
 }
 std::string label(const Translated& t) { return "Translated " + showPair(t.dx, t.dy); }
 std::string label(const Rotated& r) { return "Rotated " + showFloat(r.degrees); }

@@ -55,8 +55,8 @@ struct Rotated;
 struct Scaled;
 struct Pictures;
 
-using PictureNode = std::variant<Blank, Polygon, Line, Circle, ThickCircle, Text, BitmapNode, Coloured,
-                                 Translated, Rotated, Scaled, Pictures>;
+using PictureNode = std::variant<Blank, Polygon, Line, Circle, ThickCircle, Text, BitmapNode, Coloured, Translated,
+                                 Rotated, Scaled, Pictures>;
 
 namespace detail {
 struct PictureAccess;

@@ -335,8 +335,8 @@ TexturePlace ownTexture(const Bitmap& b, bool opaque) {
     glBindTexture(GL_TEXTURE_2D, name);
     setSampling();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, b.rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, b.rgba.data());
     return {name, 0.0f, 0.0f, 1.0f, 1.0f, opaque};
 }
 
@@ -349,16 +349,12 @@ TexturePlace uploadToAtlas(unsigned int atlas, std::int64_t side, AtlasRect at, 
     glBindTexture(GL_TEXTURE_2D, atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(at.x - 1), static_cast<GLint>(at.y - 1),
-                    static_cast<GLsizei>(at.width + 2), static_cast<GLsizei>(at.height + 2), GL_RGBA,
-                    GL_UNSIGNED_BYTE, framed.data());
+                    static_cast<GLsizei>(at.width + 2), static_cast<GLsizei>(at.height + 2), GL_RGBA, GL_UNSIGNED_BYTE,
+                    framed.data());
     const auto coordinate = [side](std::int64_t texels) {
         return static_cast<float>(texels) / static_cast<float>(side);
     };
-    return {atlas,
-            coordinate(at.x),
-            coordinate(at.y),
-            coordinate(at.x + at.width),
-            coordinate(at.y + at.height),
+    return {atlas, coordinate(at.x), coordinate(at.y), coordinate(at.x + at.width), coordinate(at.y + at.height),
             opaque};
 }
 
@@ -421,7 +417,8 @@ void Renderer::repackAtlas() {
     std::vector<std::pair<std::shared_ptr<const Bitmap>, Placed*>> live;
     for (auto& entry : placed_) {
         if (!entry.second.inAtlas) continue;
-        if (std::shared_ptr<const Bitmap> b = entry.second.bitmap.lock()) live.emplace_back(std::move(b), &entry.second);
+        if (std::shared_ptr<const Bitmap> b = entry.second.bitmap.lock())
+            live.emplace_back(std::move(b), &entry.second);
     }
     // Tallest first, so each shelf is opened by the tallest bitmap it holds.
     std::sort(live.begin(), live.end(), [](const auto& p, const auto& q) { return p.first->height > q.first->height; });
@@ -441,9 +438,9 @@ void Renderer::repackAtlas() {
 void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std::int64_t height) {
     // Flattened first: reading a glyph for the first time borrows the
     // viewport and the matrices, which are set for drawing below.
-    const DrawList list =
-        flattenPicture(p, [this](unsigned char c) -> const Glyph& { return glyph(c); },
-                       [this](const std::shared_ptr<const Bitmap>& b) { return place(b); });
+    const DrawList list = flattenPicture(
+        p, [this](unsigned char c) -> const Glyph& { return glyph(c); },
+        [this](const std::shared_ptr<const Bitmap>& b) { return place(b); });
 
     const float halfWidth = static_cast<float>(width) / 2.0f;
     const float halfHeight = static_cast<float>(height) / 2.0f;
@@ -498,8 +495,8 @@ void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std
                 glColorPointer(4, GL_FLOAT, sizeof(ColouredVertex), &list.coloured[0].colour.r);
                 bound = Arrays::Coloured;
             }
-            glDrawArrays(batch.kind == BatchKind::Triangles ? GL_TRIANGLES : GL_LINES,
-                         static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+            glDrawArrays(batch.kind == BatchKind::Triangles ? GL_TRIANGLES : GL_LINES, static_cast<GLint>(batch.first),
+                         static_cast<GLsizei>(batch.count));
         }
     }
     glDisableClientState(GL_COLOR_ARRAY);

@@ -11,6 +11,7 @@
 
 // Escape, the space bar, Enter, Tab, Delete and Backspace arrive as special
 // keys, never as characters. A key that has no name here is Other.
+// clang-format off
 enum class SpecialKey {
     Escape, Space, Enter, Tab, Delete, Backspace,
     Up, Down, Left, Right,
@@ -19,6 +20,7 @@ enum class SpecialKey {
     ShiftL, ShiftR, CtrlL, CtrlR, AltL, AltR,
     Other
 };
+// clang-format on
 
 // Each turn of the mouse wheel is a press and a release of WheelUp or WheelDown.
 enum class MouseButton { Left, Middle, Right, WheelUp, WheelDown, Other };

@@ -12,7 +12,9 @@ namespace {
 const float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 // The local time it was sampled at, so tests can see where a sample landed.
-Animation<float> clock(float d) { return {[](float t) { return t; }, d}; }
+Animation<float> clock(float d) {
+    return {[](float t) { return t; }, d};
+}
 
 // Which animation of a composition was sampled, and at what time.
 struct Hit {
@@ -79,11 +81,7 @@ TEST(Animation, AndThenSwitchesAtTheSeam) {
         float at;
     };
     const std::vector<Case> cases = {
-        {0.0f, "a", 0.0f},
-        {0.4999f, "a", 0.4999f},
-        {0.5f, "b", 0.0f},
-        {1.2f, "b", 1.2f - 0.5f},
-        {-1.0f, "a", -1.0f},
+        {0.0f, "a", 0.0f}, {0.4999f, "a", 0.4999f}, {0.5f, "b", 0.0f}, {1.2f, "b", 1.2f - 0.5f}, {-1.0f, "a", -1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
@@ -230,11 +228,18 @@ TEST(Animation, BlinksAlternateAndRoundAtExactTenths) {
         bool blinkOn, offFirst;
     };
     const std::vector<Case> cases = {
-        {0.0f, true, false},   {0.05f, true, false}, {0.1f, false, true},  {0.15f, false, true},
-        {0.2f, true, false},   {0.25f, true, false}, {0.35f, false, true},
+        {0.0f, true, false},
+        {0.05f, true, false},
+        {0.1f, false, true},
+        {0.15f, false, true},
+        {0.2f, true, false},
+        {0.25f, true, false},
+        {0.35f, false, true},
         // [0.4, 0.5) is an off tenth, but 0.4 + 0.1 rounds to a remainder just
         // below 0.1: visible.
-        {0.4f, true, true},    {0.45f, true, false}, {10.05f, true, false},
+        {0.4f, true, true},
+        {0.45f, true, false},
+        {10.05f, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
@@ -249,7 +254,8 @@ TEST(Animation, RunningEndsAtTheDuration) {
         float t;
         bool running;
     };
-    for (const Case& c : std::vector<Case>{{0.0f, true}, {1.999f, true}, {2.0f, false}, {3.0f, false}, {notANumber, false}}) {
+    for (const Case& c :
+         std::vector<Case>{{0.0f, true}, {1.999f, true}, {2.0f, false}, {3.0f, false}, {notANumber, false}}) {
         SCOPED_TRACE(c.t);
         EXPECT_EQ(isRunning(a, c.t), c.running);
         EXPECT_EQ(sampleOr(-1.0f, a, c.t), c.running ? c.t : -1.0f);

@@ -17,7 +17,9 @@ const float notANumber = std::numeric_limits<float>::quiet_NaN();
 const float inf = infiniteDuration;
 const float stepLength = 1.0f / 60.0f;
 
-Animation<float> clock(float d) { return {[](float t) { return t; }, d}; }
+Animation<float> clock(float d) {
+    return {[](float t) { return t; }, d};
+}
 
 // A 0.25 s walk whose frame is its local time, blocking while it runs.
 InputBlockingAnimation<float> walk() { return blocking(clock(0.25f)); }
@@ -68,12 +70,16 @@ TEST(InputBlocking, MergeSchedulesCutsTheLongerSegment) {
     const Schedule s{{true, 0.5f}, {false, 1.0f}};
     const std::vector<Case> cases = {
         {{{true, 0.75f}}, {{false, 2.0f}, {false, inf}}, {{true, 0.75f}, {false, 1.25f}, {false, inf}}},
-        {{{true, 1.0f}, {false, 1.0f}}, {{false, 0.5f}, {true, 2.0f}}, {{true, 0.5f}, {true, 0.5f}, {true, 1.0f}, {true, 0.5f}}},
+        {{{true, 1.0f}, {false, 1.0f}},
+         {{false, 0.5f}, {true, 2.0f}},
+         {{true, 0.5f}, {true, 0.5f}, {true, 1.0f}, {true, 0.5f}}},
         {s, {}, s},
         {{}, s, s},
         {{}, {}, {}},
         {{{true, 0.75f}}, {{false, 0.75f}}, {{true, 0.75f}}},
-        {{{true, 0.75f}, {true, 0.75f}, {false, 2.0f}}, {{false, inf}}, {{true, 0.75f}, {true, 0.75f}, {false, 2.0f}, {false, inf}}},
+        {{{true, 0.75f}, {true, 0.75f}, {false, 2.0f}},
+         {{false, inf}},
+         {{true, 0.75f}, {true, 0.75f}, {false, 2.0f}, {false, inf}}},
         {{{true, inf}}, {{false, inf}}, {{true, inf}}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -85,8 +91,8 @@ TEST(InputBlocking, MergeSchedulesCutsTheLongerSegment) {
 // ---- blocking animations ----
 
 TEST(InputBlocking, ParallelCombinationLastsTheShorterAndBlocksTheLonger) {
-    auto slow = nonBlocking(animationFmap([](float a) { return std::function<float(float)>([a](float b) { return a + b; }); },
-                                          clock(2.0f)));
+    auto slow = nonBlocking(animationFmap(
+        [](float a) { return std::function<float(float)>([a](float b) { return a + b; }); }, clock(2.0f)));
     auto both = parallelBlockingAnimations(slow, blocking(tween(0.75f, 10.0f, 10.75f)));
     EXPECT_EQ(ibaDuration(both), 0.75f);
     EXPECT_EQ(both.ibaSchedule, (Schedule{{true, 0.75f}, {false, 1.25f}}));
@@ -94,8 +100,8 @@ TEST(InputBlocking, ParallelCombinationLastsTheShorterAndBlocksTheLonger) {
     EXPECT_FALSE(isBlockingAt(both, 0.75f));
     EXPECT_EQ(both.ibaAnimation.animationFunction(0.5f), 0.5f + 10.5f);
 
-    auto held = parallelBlockingAnimations(blockingAnimationHoldForever(std::function<float(float)>([](float x) { return -x; })),
-                                           walk());
+    auto held = parallelBlockingAnimations(
+        blockingAnimationHoldForever(std::function<float(float)>([](float x) { return -x; })), walk());
     EXPECT_EQ(ibaDuration(held), 0.25f);
     EXPECT_EQ(held.ibaSchedule, (Schedule{{true, 0.25f}, {false, inf}}));
 
@@ -205,19 +211,23 @@ private:
     InputBlocking<float> describe(std::optional<InputBlockingAnimation<float>> onUnblocked) {
         Event<float> ticks = tick_.event();
         Event<Unit> step = mapEvent([](const float&) { return Unit{}; }, ticks);
-        Behaviour<float> elapsed =
-            accumulateValues(0.0f, mapEvent([](const float& d) { return std::function<float(float)>([d](float t) { return d + t; }); }, ticks));
+        Behaviour<float> elapsed = accumulateValues(
+            0.0f, mapEvent([](const float& d) { return std::function<float(float)>([d](float t) { return d + t; }); },
+                           ticks));
         using Batch = std::vector<InputBlockingAnimation<float>>;
         Event<Batch> batches = input_.event();
         auto nth = [&](std::size_t i) {
             return keepPresent(mapEvent(
-                [i](const Batch& b) { return i < b.size() ? std::optional<InputBlockingAnimation<float>>(b[i]) : std::nullopt; },
+                [i](const Batch& b) {
+                    return i < b.size() ? std::optional<InputBlockingAnimation<float>>(b[i]) : std::nullopt;
+                },
                 batches));
         };
         Event<InputBlockingAnimation<float>> animations = mergeEvents(nth(0), nth(1));
         EventLoop<Unit> unblocked;
         if (onUnblocked) {
-            animations = mergeEvents(animations, mapEvent([a = *onUnblocked](const Unit&) { return a; }, unblocked.event()));
+            animations =
+                mergeEvents(animations, mapEvent([a = *onUnblocked](const Unit&) { return a; }, unblocked.event()));
         }
         InputBlocking<float> b = inputBlocking(step, elapsed, -1.0f, animations);
         unblocked.define(b.ibUnblocked);
@@ -357,11 +367,13 @@ TEST(InputBlocking, ACombinationDropsUnblockingWhileEitherBlocks) {
     InputBlocking<float> both = net.build([&] {
         Event<float> ticks = tick.event();
         Event<Unit> step = mapEvent([](const float&) { return Unit{}; }, ticks);
-        Behaviour<float> elapsed =
-            accumulateValues(0.0f, mapEvent([](const float& d) { return std::function<float(float)>([d](float t) { return d + t; }); }, ticks));
+        Behaviour<float> elapsed = accumulateValues(
+            0.0f, mapEvent([](const float& d) { return std::function<float(float)>([d](float t) { return d + t; }); },
+                           ticks));
         InputBlocking<float> a = inputBlocking(step, elapsed, 1.0f, playA.event());
         InputBlocking<float> b = inputBlocking(step, elapsed, 2.0f, playB.event());
-        auto plus = inputBlockingFmap([](const float& x) { return std::function<float(float)>([x](float y) { return x + y; }); }, a);
+        auto plus = inputBlockingFmap(
+            [](const float& x) { return std::function<float(float)>([x](float y) { return x + y; }); }, a);
         InputBlocking<float> c = inputBlockingAp(plus, b);
         outputAction<Unit>(a.ibUnblocked, [&](const Unit&) { ++unblocked[0]; });
         outputAction<Unit>(b.ibUnblocked, [&](const Unit&) { ++unblocked[1]; });

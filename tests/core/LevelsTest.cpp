@@ -40,15 +40,8 @@ std::vector<std::string> rowsOf(const Stage& stage, IV lo, IV hi) {
 
 const std::vector<std::string> worldTable = {
     "GGGGGGGGGGGGG",  // y = 10
-    "G...........G",
-    "G...WWWWW...G",
-    "G..XSFFFW...G",
-    "G...WFFFW...G",
-    "G...WFFFW...G",
-    "G...WFFFW...G",
-    "G...WFFFGX..G",
-    "G...WWWWW...G",
-    "G...........G",
+    "G...........G", "G...WWWWW...G", "G..XSFFFW...G", "G...WFFFW...G", "G...WFFFW...G",
+    "G...WFFFW...G", "G...WFFFGX..G", "G...WWWWW...G", "G...........G",
     "GGGGGGGGGGGGG",  // y = 0
 };
 

@@ -74,7 +74,8 @@ struct RouteStep {
         const auto& undone = levelTable()[static_cast<std::size_t>(before.gLevelNumber - 1)].ldChanges;
         std::vector<InventoryChange> removals;
         for (const CellChange& change : undone)
-            if (change.tile.kind() == TileKind::Key) removals.push_back(InventoryChange::consumeKey(change.tile.keyNumber()));
+            if (change.tile.kind() == TileKind::Key)
+                removals.push_back(InventoryChange::consumeKey(change.tile.keyNumber()));
         after.gStage = applyTileChanges(after.gAccumulatedChanges.front(), after.gStage);
         after.gAccumulatedChanges.erase(after.gAccumulatedChanges.begin());
         after.gInventory = applyInventoryChanges(removals, after.gInventory);

@@ -98,7 +98,8 @@ TEST(Rules, InventoryChangesApplyFromLastToFirst) {
         {{receive(2), receive(3)}, {0}, {2, 3, 0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(applyInventoryChanges(c.changes, c.keys), c.expected) << toText(c.changes) << " on " << toText(c.keys);
+        EXPECT_EQ(applyInventoryChanges(c.changes, c.keys), c.expected)
+            << toText(c.changes) << " on " << toText(c.keys);
 }
 
 TEST(Rules, WritesBuildNewStagesAndLeaveTheOldOnesAlone) {
@@ -109,7 +110,8 @@ TEST(Rules, WritesBuildNewStagesAndLeaveTheOldOnesAlone) {
     EXPECT_EQ(one.bounds(), before.bounds());
     EXPECT_EQ(replaceCell(CellChange{IV(6, 4), Tile::floor()}, one), before);
 
-    const Stage many = applyTileChanges({{IV(3, 4), Tile::wall()}, {IV(5, 5), Tile::key(1)}, {IV(3, 4), Tile::floor()}}, before);
+    const Stage many =
+        applyTileChanges({{IV(3, 4), Tile::wall()}, {IV(5, 5), Tile::key(1)}, {IV(3, 4), Tile::floor()}}, before);
     EXPECT_EQ(many.at(IV(3, 4)), Tile::floor());
     EXPECT_EQ(many.at(IV(5, 5)), Tile::key(1));
     EXPECT_EQ(before.at(IV(3, 4)), Tile::empty());
@@ -119,9 +121,15 @@ TEST(Rules, WritesBuildNewStagesAndLeaveTheOldOnesAlone) {
 
 TEST(Rules, WritingOutsideTheStageIsAnError) {
     const Stage before = initialStage();
-    EXPECT_THAT([&] { (void)replaceCell(CellChange{IV(13, 0), Tile::wall()}, before); }, failsWith("Error in array index"));
-    EXPECT_THAT([&] {
-                  (void)applyTileChanges({{IV(6, 4), Tile::wall()}, {IV(0, -1), Tile::wall()}}, before);
-              }, failsWith("Error in array index"));
+    EXPECT_THAT(
+        [&] {
+            (void)replaceCell(CellChange{IV(13, 0), Tile::wall()}, before);
+        },
+        failsWith("Error in array index"));
+    EXPECT_THAT(
+        [&] {
+            (void)applyTileChanges({{IV(6, 4), Tile::wall()}, {IV(0, -1), Tile::wall()}}, before);
+        },
+        failsWith("Error in array index"));
     EXPECT_EQ(before.at(IV(6, 4)), Tile::floor());
 }

@@ -22,8 +22,13 @@ Stage smallStage() {
 }
 
 GameState sampleState() {
-    return GameState{1, smallStage(), {2, 0}, IV(4, 7), PlayerGraphics{true, FV(4.0f, 7.0f)},
-                     {{CellChange{IV(6, 4), Tile::floor()}}}, {"hello"}};
+    return GameState{1,
+                     smallStage(),
+                     {2, 0},
+                     IV(4, 7),
+                     PlayerGraphics{true, FV(4.0f, 7.0f)},
+                     {{CellChange{IV(6, 4), Tile::floor()}}},
+                     {"hello"}};
 }
 
 }  // namespace
@@ -119,11 +124,15 @@ TEST(Types, GameStatesDifferingInAnyOneFieldAreUnequal) {
     const std::vector<std::function<void(GameState&)>> changes = {
         [](GameState& s) { s.gLevelNumber = 2; },
         [](GameState& s) { s.gStage = Stage::fromTiles(s.gStage.bounds(), std::vector<Tile>(4, Tile::floor())); },
-        [](GameState& s) { s.gInventory = {0, 2}; },
+        [](GameState& s) {
+            s.gInventory = {0, 2};
+        },
         [](GameState& s) { s.gPlayerTilePos = IV(7, 4); },
         [](GameState& s) { s.gPlayerGraphics.gPlayerVisible = false; },
         [](GameState& s) { s.gAccumulatedChanges.push_back({}); },
-        [](GameState& s) { s.gDebugMessages = {"hello", "again"}; },
+        [](GameState& s) {
+            s.gDebugMessages = {"hello", "again"};
+        },
     };
     EXPECT_EQ(sampleState(), sampleState());
     for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -168,7 +177,8 @@ TEST(Types, StageNeedsOneTilePerCell) {
 }
 
 TEST(Types, MappedStageKeepsBoundsOrderAndIndexing) {
-    const Stage stage = Stage::fromTiles({IV(2, 3), IV(3, 4)}, {Tile::start(), Tile::key(-1), Tile::wall(), Tile::floor()});
+    const Stage stage =
+        Stage::fromTiles({IV(2, 3), IV(3, 4)}, {Tile::start(), Tile::key(-1), Tile::wall(), Tile::floor()});
     const GridArray<std::string> names = stage.mapCells([](Tile t) { return toText(t); });
     EXPECT_EQ(names.bounds(), stage.bounds());
     EXPECT_EQ(names.storage(), (std::vector<std::string>{"Start", "Key (-1)", "Wall", "Floor"}));

@@ -33,8 +33,7 @@ TEST(Vec2d, FloatEqualityFollowsIeee) {
 }
 
 TEST(Vec2d, RangesRunColumnByColumn) {
-    EXPECT_EQ(vecRange(IV(0, 0), IV(1, 2)),
-              (std::vector<IV>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}));
+    EXPECT_EQ(vecRange(IV(0, 0), IV(1, 2)), (std::vector<IV>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}));
     EXPECT_TRUE(vecRange(IV(2, 0), IV(1, 5)).empty());
     EXPECT_EQ(vecRange(IV(3, 3), IV(3, 3)), std::vector<IV>{IV(3, 3)});
 
@@ -65,16 +64,32 @@ TEST(Vec2d, TextForms) {
 }
 
 TEST(Vec2d, FloatTextUsesShortestDigitsAndSwitchesNotationAtTheBounds) {
-    struct Case { float value; const char* text; };
+    struct Case {
+        float value;
+        const char* text;
+    };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.0f, "0.0"},          {-0.0f, "-0.0"},       {0.25f, "0.25"},
-        {4.0f, "4.0"},          {1234567.0f, "1234567.0"}, {0.1f, "0.1"},
-        {0.099999994f, "9.9999994e-2"}, {0.05f, "5.0e-2"}, {0.01f, "1.0e-2"},
-        {1.0e7f, "1.0e7"},      {1.5e7f, "1.5e7"},     {9999999.0f, "9999999.0"},
-        {-1.5f, "-1.5"},        {0.016666668f, "1.6666668e-2"}, {0.9999997f, "0.9999997"},
-        {std::nanf(""), "NaN"}, {inf, "Infinity"},     {-inf, "-Infinity"},
-        {123.456f, "123.456"},  {1.0e-45f, "1.0e-45"},
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {0.25f, "0.25"},
+        {4.0f, "4.0"},
+        {1234567.0f, "1234567.0"},
+        {0.1f, "0.1"},
+        {0.099999994f, "9.9999994e-2"},
+        {0.05f, "5.0e-2"},
+        {0.01f, "1.0e-2"},
+        {1.0e7f, "1.0e7"},
+        {1.5e7f, "1.5e7"},
+        {9999999.0f, "9999999.0"},
+        {-1.5f, "-1.5"},
+        {0.016666668f, "1.6666668e-2"},
+        {0.9999997f, "0.9999997"},
+        {std::nanf(""), "NaN"},
+        {inf, "Infinity"},
+        {-inf, "-Infinity"},
+        {123.456f, "123.456"},
+        {1.0e-45f, "1.0e-45"},
     };
     for (const Case& c : cases) EXPECT_EQ(showNumber(c.value, 0), c.text) << c.text;
 }
@@ -104,6 +119,7 @@ TEST(Vec2d, MappingAndPairsWorkPerComponent) {
     EXPECT_EQ(vecKeepFirst(IV(1, 2), FV(3.0f, 4.0f)), IV(1, 2));
     EXPECT_EQ(vecKeepSecond(IV(1, 2), FV(3.0f, 4.0f)), FV(3.0f, 4.0f));
     EXPECT_EQ(vecToPair(IV(1, 2)), (std::pair<std::int64_t, std::int64_t>{1, 2}));
-    EXPECT_EQ(vecBoundsToPairs(Bounds<std::int64_t>{IV(0, 1), IV(2, 3)}),
-              (std::pair<std::pair<std::int64_t, std::int64_t>, std::pair<std::int64_t, std::int64_t>>{{0, 1}, {2, 3}}));
+    EXPECT_EQ(
+        vecBoundsToPairs(Bounds<std::int64_t>{IV(0, 1), IV(2, 3)}),
+        (std::pair<std::pair<std::int64_t, std::int64_t>, std::pair<std::int64_t, std::int64_t>>{{0, 1}, {2, 3}}));
 }

@@ -41,9 +41,7 @@ public:
     [[nodiscard]] bool inputFree() const { return currentValue(inputFree_); }
     [[nodiscard]] Picture frame() const { return loop_.readPictureRef(); }
     // Layer 0 is the play screen, then the title, the level card, the ending.
-    [[nodiscard]] Picture layer(std::size_t n) const {
-        return std::get<Pictures>(frame().node()).pictures.at(n);
-    }
+    [[nodiscard]] Picture layer(std::size_t n) const { return std::get<Pictures>(frame().node()).pictures.at(n); }
     [[nodiscard]] std::size_t layerCount() const { return std::get<Pictures>(frame().node()).pictures.size(); }
 
     void fire(const WindowEvent& e) { loop_.escapeOrForward(e); }

@@ -74,9 +74,8 @@ TEST(GameNetwork, LevelChangesAndTheirRecords) {
     const LevelChange seventh = levelUpChange(6);
     const UndoStack pushed = recordChange(stage, seventh, stack);
     ASSERT_EQ(pushed.size(), 3u);
-    EXPECT_EQ(pushed[0], (std::vector<CellChange>{{IV(6, 7), Tile::floor()},
-                                                  {IV(5, 3), Tile::unlockedDoor()},
-                                                  {IV(6, 3), Tile::floor()}}));
+    EXPECT_EQ(pushed[0], (std::vector<CellChange>{
+                             {IV(6, 7), Tile::floor()}, {IV(5, 3), Tile::unlockedDoor()}, {IV(6, 3), Tile::floor()}}));
     EXPECT_EQ(pushed[1], stack[0]);
     EXPECT_EQ(recordChange(stage, LevelChange{false, stack[0]}, stack), UndoStack{stack[1]});
 }

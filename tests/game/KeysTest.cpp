@@ -5,8 +5,12 @@
 #include <optional>
 #include <vector>
 
-static WindowEvent press(Key key) { return KeyEvent{key, KeyState::Down, Modifiers{false, false, false}, Point{0.0f, 0.0f}}; }
-static WindowEvent release(Key key) { return KeyEvent{key, KeyState::Up, Modifiers{false, false, false}, Point{0.0f, 0.0f}}; }
+static WindowEvent press(Key key) {
+    return KeyEvent{key, KeyState::Down, Modifiers{false, false, false}, Point{0.0f, 0.0f}};
+}
+static WindowEvent release(Key key) {
+    return KeyEvent{key, KeyState::Up, Modifiers{false, false, false}, Point{0.0f, 0.0f}};
+}
 
 TEST(Keys, DirectionTableCoversLowerCaseLettersAndArrowsOnly) {
     struct Case {
@@ -15,13 +19,13 @@ TEST(Keys, DirectionTableCoversLowerCaseLettersAndArrowsOnly) {
     };
     const std::optional<IV> none;
     const std::vector<Case> cases = {
-        {CharKey{'w'}, upV<>},   {CharKey{'k'}, upV<>},   {SpecialKey::Up, upV<>},
-        {CharKey{'s'}, downV<>}, {CharKey{'j'}, downV<>}, {SpecialKey::Down, downV<>},
-        {CharKey{'a'}, leftV<>}, {CharKey{'h'}, leftV<>}, {SpecialKey::Left, leftV<>},
-        {CharKey{'d'}, rightV<>}, {CharKey{'l'}, rightV<>}, {SpecialKey::Right, rightV<>},
-        {CharKey{'W'}, none},    {CharKey{'S'}, none},    {CharKey{'D'}, none},
-        {CharKey{'x'}, none},    {CharKey{' '}, none},    {SpecialKey::Space, none},
-        {SpecialKey::F1, none},  {SpecialKey::Enter, none}, {SpecialKey::Other, none},
+        {CharKey{'w'}, upV<>},     {CharKey{'k'}, upV<>},        {SpecialKey::Up, upV<>},
+        {CharKey{'s'}, downV<>},   {CharKey{'j'}, downV<>},      {SpecialKey::Down, downV<>},
+        {CharKey{'a'}, leftV<>},   {CharKey{'h'}, leftV<>},      {SpecialKey::Left, leftV<>},
+        {CharKey{'d'}, rightV<>},  {CharKey{'l'}, rightV<>},     {SpecialKey::Right, rightV<>},
+        {CharKey{'W'}, none},      {CharKey{'S'}, none},         {CharKey{'D'}, none},
+        {CharKey{'x'}, none},      {CharKey{' '}, none},         {SpecialKey::Space, none},
+        {SpecialKey::F1, none},    {SpecialKey::Enter, none},    {SpecialKey::Other, none},
         {MouseButton::Left, none}, {MouseButton::WheelUp, none},
     };
     for (const Case& c : cases) {
@@ -53,8 +57,8 @@ TEST(Keys, CardinalStepReducesTheHeldSum) {
         IV step;
     };
     const std::vector<Case> cases = {
-        {true, {0, 0}, {0, 0}},   {false, {0, 0}, {0, 0}},  {true, {0, 2}, {0, 1}},   {false, {0, -3}, {0, -1}},
-        {true, {5, 0}, {1, 0}},   {false, {-2, 0}, {-1, 0}}, {true, {1, 1}, {0, 1}},  {false, {1, 1}, {1, 0}},
+        {true, {0, 0}, {0, 0}},    {false, {0, 0}, {0, 0}},    {true, {0, 2}, {0, 1}}, {false, {0, -3}, {0, -1}},
+        {true, {5, 0}, {1, 0}},    {false, {-2, 0}, {-1, 0}},  {true, {1, 1}, {0, 1}}, {false, {1, 1}, {1, 0}},
         {true, {-2, -1}, {0, -1}}, {false, {-2, -1}, {-1, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(cardinalStep(c.vertical, c.held), c.step) << toText(c.held);
@@ -119,8 +123,8 @@ TEST_F(KeysNetwork, PressStepsAtOnceAndReleaseGivesAZeroCandidate) {
 }
 
 TEST_F(KeysNetwork, KeysWithoutDirectionChangeNothing) {
-    for (const Key key : {Key{CharKey{'W'}}, Key{CharKey{'S'}}, Key{SpecialKey::Space}, Key{SpecialKey::F5},
-                          Key{MouseButton::Left}}) {
+    for (const Key key :
+         {Key{CharKey{'W'}}, Key{CharKey{'S'}}, Key{SpecialKey::Space}, Key{SpecialKey::F5}, Key{MouseButton::Left}}) {
         EXPECT_EQ(fire(press(key)), Steps{});
         EXPECT_EQ(candidates, Steps{});
         EXPECT_EQ(fire(release(key)), Steps{});

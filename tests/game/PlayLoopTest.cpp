@@ -26,7 +26,8 @@ struct Recorder {
             elapsed = elapsedTime;
             outputAction(sampleBehaviour(elapsedTime, step),
                          std::function<void(const float&)>([this](const float& t) { sampledElapsed.push_back(t); }));
-            outputAction(input, std::function<void(const WindowEvent&)>([this](const WindowEvent& e) { events.push_back(e); }));
+            outputAction(
+                input, std::function<void(const WindowEvent&)>([this](const WindowEvent& e) { events.push_back(e); }));
             return constantBehaviour(frame);
         };
     }
@@ -79,13 +80,11 @@ TEST(PlayLoop, ForwardsEveryWindowEventButAnEscapePress) {
 TEST(PlayLoop, EscapePressExitsWithSuccessAndFiresNothing) {
     Recorder recorder;
     PlayLoop loop([&recorder](Event<Unit> step, Behaviour<float> elapsed, Event<WindowEvent> input) {
-        outputAction(input, std::function<void(const WindowEvent&)>([](const WindowEvent&) {
-                         std::fputs("fired", stderr);
-                     }));
+        outputAction(input,
+                     std::function<void(const WindowEvent&)>([](const WindowEvent&) { std::fputs("fired", stderr); }));
         return recorder.network(blank())(step, elapsed, input);
     });
-    EXPECT_EXIT(loop.escapeOrForward(keyEvent(SpecialKey::Escape, KeyState::Down)), testing::ExitedWithCode(0),
-                "^$");
+    EXPECT_EXIT(loop.escapeOrForward(keyEvent(SpecialKey::Escape, KeyState::Down)), testing::ExitedWithCode(0), "^$");
 }
 
 TEST(PlayLoop, ShowsTheInitialFrameBeforeAnyFiring) {
@@ -100,13 +99,14 @@ TEST(PlayLoop, ShowsTheInitialFrameBeforeAnyFiring) {
 TEST(PlayLoop, FrameReferenceHoldsTheFrameAfterTheLatestFiring) {
     PlayLoop loop([](Event<Unit> step, Behaviour<float>, Event<WindowEvent> input) {
         const Behaviour<std::int64_t> steps = accumulateValues<std::int64_t>(
-            0, mapEvent([](const Unit&) { return std::function<std::int64_t(std::int64_t)>([](std::int64_t n) {
-                            return n + 1;
-                        }); },
-                        step));
+            0, mapEvent(
+                   [](const Unit&) {
+                       return std::function<std::int64_t(std::int64_t)>([](std::int64_t n) { return n + 1; });
+                   },
+                   step));
         const Behaviour<std::string> lastEvent = holdLatest<std::string>(
-            "none", mapEvent([](const WindowEvent& e) { return std::string(e.index() == 1 ? "motion" : "other"); },
-                             input));
+            "none",
+            mapEvent([](const WindowEvent& e) { return std::string(e.index() == 1 ? "motion" : "other"); }, input));
         return combineBehaviours(
             [](const std::int64_t& n, const std::string& e) { return text(std::to_string(n) + " " + e); }, steps,
             lastEvent);
@@ -118,9 +118,19 @@ TEST(PlayLoop, FrameReferenceHoldsTheFrameAfterTheLatestFiring) {
     const std::vector<Case> cases = {
         {[](PlayLoop&) {}, "0 none"},
         {[](PlayLoop& l) { l.fireStep(stepLength); }, "1 none"},
-        {[](PlayLoop& l) { l.escapeOrForward(MotionEvent{{0.0f, 0.0f}}); }, "1 motion"},
-        {[](PlayLoop& l) { l.fireStep(stepLength); l.fireStep(stepLength); }, "3 motion"},
-        {[](PlayLoop& l) { l.escapeOrForward(ResizeEvent{10, 10}); }, "3 other"},
+        {[](PlayLoop& l) {
+             l.escapeOrForward(MotionEvent{{0.0f, 0.0f}});
+         },
+         "1 motion"},
+        {[](PlayLoop& l) {
+             l.fireStep(stepLength);
+             l.fireStep(stepLength);
+         },
+         "3 motion"},
+        {[](PlayLoop& l) {
+             l.escapeOrForward(ResizeEvent{10, 10});
+         },
+         "3 other"},
     };
     for (const Case& c : cases) {
         c.fire(loop);

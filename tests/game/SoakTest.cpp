@@ -93,8 +93,8 @@ private:
     // auto-repeat and a focus change deliver them. Each key's presses minus
     // its releases stay between -1 and 2, as a keyboard keeps them.
     WindowEvent directionKey() {
-        static const std::vector<Key> keys = {CharKey{'w'}, CharKey{'a'}, CharKey{'s'}, CharKey{'d'},
-                                              CharKey{'h'}, CharKey{'j'}, CharKey{'k'}, CharKey{'l'},
+        static const std::vector<Key> keys = {CharKey{'w'},   CharKey{'a'},     CharKey{'s'},     CharKey{'d'},
+                                              CharKey{'h'},   CharKey{'j'},     CharKey{'k'},     CharKey{'l'},
                                               SpecialKey::Up, SpecialKey::Down, SpecialKey::Left, SpecialKey::Right};
         const std::size_t i = static_cast<std::size_t>(pick(static_cast<int>(keys.size())));
         bool press = held_[i] <= 0;
@@ -123,8 +123,7 @@ private:
                 }
                 return key(special, special == SpecialKey::Escape ? KeyState::Up : state);
             }
-            default:
-                return key(static_cast<MouseButton>(pick(static_cast<int>(MouseButton::Other) + 1)), state);
+            default: return key(static_cast<MouseButton>(pick(static_cast<int>(MouseButton::Other) + 1)), state);
         }
     }
 
@@ -187,8 +186,8 @@ TEST(Soak, RandomInputKeepsTheGameWhole) {
         ASSERT_LE(level, levelCount()) << "firing " << n;
 
         const std::optional<Tile> standing = lookupCell(now.gStage, now.gPlayerTilePos);
-        ASSERT_TRUE(standing.has_value()) << "firing " << n << ": the figure left the stage at "
-                                          << toText(now.gPlayerTilePos, 0);
+        ASSERT_TRUE(standing.has_value())
+            << "firing " << n << ": the figure left the stage at " << toText(now.gPlayerTilePos, 0);
         ASSERT_TRUE(canStandOn(*standing)) << "firing " << n << ": the figure stands on " << toText(*standing, 0)
                                            << " at " << toText(now.gPlayerTilePos, 0);
 
@@ -225,8 +224,8 @@ TEST(Soak, RandomInputKeepsTheGameWhole) {
 
     std::ostringstream summary;
     summary << firings << " firings: " << tally.moves << " moves (" << tally.movesWhilePending
-            << " while a level change was pending), " << tally.levelChanges << " level changes, highest level " << tally.highestLevel << "; live heap " << heapAfterWarmUp << " -> "
-            << heapAtEnd << " bytes";
+            << " while a level change was pending), " << tally.levelChanges << " level changes, highest level "
+            << tally.highestLevel << "; live heap " << heapAfterWarmUp << " -> " << heapAtEnd << " bytes";
     RecordProperty("summary", summary.str());
     std::cout << summary.str() << "\n";
     // A run that never moves or never changes the level proves little.

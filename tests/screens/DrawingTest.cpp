@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 Picture named(const std::string& s) { return text(s); }
@@ -25,8 +24,7 @@ TEST(Drawing, RowNestsEachRestInOneMoreTranslation) {
 
 TEST(Drawing, ColumnStacksUpwardFromTheFirst) {
     const Picture a = named("a"), b = named("b");
-    const Picture expected =
-        pictures({a, translated(0.0f, 20.0f, pictures({b, translated(0.0f, 20.0f, blank())}))});
+    const Picture expected = pictures({a, translated(0.0f, 20.0f, pictures({b, translated(0.0f, 20.0f, blank())}))});
     EXPECT_EQ(columnOfPictures(20.0f, {a, b}), expected);
 }
 
@@ -38,8 +36,7 @@ TEST(Drawing, GridPlacesEveryCellColumnByColumnAndCentresTheWhole) {
     for (std::int64_t x = 0; x <= 12; ++x) {
         for (std::int64_t y = 0; y <= 10; ++y) {
             names.push_back(named(toText(IV{x, y})));
-            expected.push_back(
-                translated(60.0f * static_cast<float>(x), 60.0f * static_cast<float>(y), names.back()));
+            expected.push_back(translated(60.0f * static_cast<float>(x), 60.0f * static_cast<float>(y), names.back()));
         }
     }
     const auto array = GridArray<Picture>::fromCells({IV{0, 0}, IV{12, 10}}, names);
@@ -90,9 +87,9 @@ TEST(Drawing, OccurrencesEqualToCountsTheMatchesOfAFiring) {
     network.build([&] {
         // One firing of `fire` carries the occurrences 7, 8, 7.
         const Event<Unit> f = fire.event();
-        const Event<int> several = mergeEvents(mergeEvents(mapEvent([](Unit) { return 7; }, f),
-                                                           mapEvent([](Unit) { return 8; }, f)),
-                                               mapEvent([](Unit) { return 7; }, f));
+        const Event<int> several =
+            mergeEvents(mergeEvents(mapEvent([](Unit) { return 7; }, f), mapEvent([](Unit) { return 8; }, f)),
+                        mapEvent([](Unit) { return 7; }, f));
         const Event<Unit> matches = occurrencesEqualTo(7, mergeEvents(several, single.event()));
         const Event<int> perFiring = mapEvent([](Unit) { return 1; }, matches);
         outputAction<int>(perFiring, [&counts](const int&) { counts.push_back(1); });

@@ -43,7 +43,7 @@ Sprites markedSprites(const std::string& tag = "") {
     const auto sprite = [&tag](const std::string& name) {
         return Sprite{text(tag + name + " base"), text(tag + name + " top")};
     };
-    return Sprites{sprite("floor"),  sprite("wall"),     sprite("start"), sprite("goal"), sprite("player"),
+    return Sprites{sprite("floor"),  sprite("wall"),     sprite("start"), sprite("goal"),         sprite("player"),
                    sprite("locked"), sprite("unlocked"), sprite("key"),   sprite("inventory key")};
 }
 
@@ -66,9 +66,9 @@ TEST(PlayScreen, EveryCellOfTheWorldSitsAtItsScreenPositionColumnByColumn) {
     for (const auto& [position, tile] : initialStage().cells()) {
         const Picture base = tileSprite(tile, s).spriteBase;
         if (std::holds_alternative<Blank>(base.node())) continue;
-        expected.push_back({Point{60.0f * static_cast<float>(position.vx) - 360.0f,
-                                  60.0f * static_cast<float>(position.vy) - 300.0f},
-                            base});
+        expected.push_back(
+            {Point{60.0f * static_cast<float>(position.vx) - 360.0f, 60.0f * static_cast<float>(position.vy) - 300.0f},
+             base});
     }
     EXPECT_EQ(placements(drawStageBase(s, initialStage())), expected);
 }
@@ -101,8 +101,8 @@ TEST(PlayScreen, StageLayersEqualTheirDefinitionWhateverWasDrawnBefore) {
     // stage met again after two others, and the same stages with other
     // sprites.
     const std::vector<std::pair<const Sprites*, Stage>> draws = {
-        {&s, first},     {&s, first},      {&s, walled}, {&s, first}, {&s, walled},
-        {&s, keyed},     {&s, first},      {&other, first}, {&other, keyed}, {&s, keyed}};
+        {&s, first}, {&s, first}, {&s, walled},    {&s, first},     {&s, walled},
+        {&s, keyed}, {&s, first}, {&other, first}, {&other, keyed}, {&s, keyed}};
     for (const auto& [sprites, stage] : draws) {
         EXPECT_EQ(drawStageBase(*sprites, stage), baseByDefinition(*sprites, stage));
         EXPECT_EQ(drawStageTop(*sprites, stage), topByDefinition(*sprites, stage));
@@ -141,7 +141,8 @@ TEST(PlayScreen, PlayerStandsOnTheCellOfItsScreenPosition) {
         {FV{8.0f, 3.0f}, Point{120.0f, -120.0f}},
     };
     for (const Case& c : cases) {
-        const Picture player = centerOnStage(initialStage(), playerGraphicsPicture(s, PlayerGraphics{true, c.screenPos}));
+        const Picture player =
+            centerOnStage(initialStage(), playerGraphicsPicture(s, PlayerGraphics{true, c.screenPos}));
         EXPECT_EQ(placements(player), (std::vector<Placed>{{c.at, text("player base")}}));
     }
     EXPECT_EQ(playerGraphicsPicture(s, PlayerGraphics{false, FV{4.0f, 7.0f}}), blank());
@@ -158,9 +159,8 @@ TEST(PlayScreen, InventoryKeysRunRightwardFromTheNewest) {
     const Sprites s = markedSprites();
     const Picture key = scaled(0.5f, 0.5f, text("inventory key base"));
     EXPECT_EQ(placements(inventoryPicture(s, {2, 2, 0})),
-              (std::vector<Placed>{{Point{-300.0f, 180.0f}, key},
-                                   {Point{-265.0f, 180.0f}, key},
-                                   {Point{-230.0f, 180.0f}, key}}));
+              (std::vector<Placed>{
+                  {Point{-300.0f, 180.0f}, key}, {Point{-265.0f, 180.0f}, key}, {Point{-230.0f, 180.0f}, key}}));
     EXPECT_EQ(inventoryPicture(s, {}), translated(-300.0f, 180.0f, blank()));
 }
 
@@ -175,8 +175,9 @@ TEST(PlayScreen, DebugLinesRiseFromTheNewest) {
 
 TEST(PlayScreen, LevelLabelNamesTheLevel) {
     for (const std::int64_t level : {0, 13}) {
-        EXPECT_EQ(levelLabel(level), translated(-315.0f, 200.0f,
-                                                scaled(0.2f, 0.2f, coloured(black, text("Level " + std::to_string(level))))));
+        EXPECT_EQ(
+            levelLabel(level),
+            translated(-315.0f, 200.0f, scaled(0.2f, 0.2f, coloured(black, text("Level " + std::to_string(level))))));
     }
 }
 

@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> fileNames = {
-    "floor.bmp", "wall.bmp",     "start.bmp",        "start-top.bmp", "goal.bmp", "goal-top.bmp",
-    "player.bmp", "locked.bmp", "unlocked.bmp", "unlocked-top.bmp", "key.bmp",  "inventory-key.bmp"};
+const std::vector<std::string> fileNames = {"floor.bmp",    "wall.bmp",         "start.bmp",  "start-top.bmp",
+                                            "goal.bmp",     "goal-top.bmp",     "player.bmp", "locked.bmp",
+                                            "unlocked.bmp", "unlocked-top.bmp", "key.bmp",    "inventory-key.bmp"};
 
 fs::path shippedImages() {
     const char* source = std::getenv("HARROWMERE_SOURCE_DIR");
@@ -57,10 +57,10 @@ bool isLoadedBitmap(const Picture& p) {
 
 // The twelve pictures of loadSprites in file order.
 std::vector<Picture> filePictures(const Sprites& s) {
-    return {s.floorSprite.spriteBase,    s.wallSprite.spriteBase,         s.startSprite.spriteBase,
-            s.startSprite.spriteTop,     s.goalSprite.spriteBase,         s.goalSprite.spriteTop,
-            s.playerSprite.spriteBase,   s.lockedDoorSprite.spriteBase,   s.unlockedDoorSprite.spriteBase,
-            s.unlockedDoorSprite.spriteTop, s.keySprite.spriteBase,       s.inventoryKeySprite.spriteBase};
+    return {s.floorSprite.spriteBase,       s.wallSprite.spriteBase,       s.startSprite.spriteBase,
+            s.startSprite.spriteTop,        s.goalSprite.spriteBase,       s.goalSprite.spriteTop,
+            s.playerSprite.spriteBase,      s.lockedDoorSprite.spriteBase, s.unlockedDoorSprite.spriteBase,
+            s.unlockedDoorSprite.spriteTop, s.keySprite.spriteBase,        s.inventoryKeySprite.spriteBase};
 }
 
 // A fresh directory under the system's temporary directory, removed again
@@ -103,8 +103,8 @@ TEST(Sprites, ShippedImagesAreTwelveTenByTenBitmapsReadWithoutComplaint) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     for (const Picture& p : filePictures(s)) EXPECT_TRUE(isLoadedBitmap(p)) << p;
     // Tops that come from no file stay empty.
-    for (const Sprite& sprite : {s.floorSprite, s.wallSprite, s.playerSprite, s.lockedDoorSprite, s.keySprite,
-                                 s.inventoryKeySprite}) {
+    for (const Sprite& sprite :
+         {s.floorSprite, s.wallSprite, s.playerSprite, s.lockedDoorSprite, s.keySprite, s.inventoryKeySprite}) {
         EXPECT_EQ(sprite.spriteTop, blank());
     }
 }
@@ -122,9 +122,9 @@ TEST_F(SpriteFiles, NoDirectoryGivesTwelveLinesInOrderAndEveryFallback) {
     for (const auto& name : fileNames) expected.push_back(doesNotExist(dir + "/" + name));
     EXPECT_EQ(linesOf(testing::internal::GetCapturedStderr()), expected);
 
-    const std::vector<Picture> fallbacks = {blank(),        ring(),          ringWith("S"), blank(),
-                                            ringWith("G"), blank(),         faceDrawing(), lockedDrawing(),
-                                            unlockedDrawing(), blank(),     ringWith("K"), ringWith("K")};
+    const std::vector<Picture> fallbacks = {blank(),           ring(),  ringWith("S"), blank(),
+                                            ringWith("G"),     blank(), faceDrawing(), lockedDrawing(),
+                                            unlockedDrawing(), blank(), ringWith("K"), ringWith("K")};
     const std::vector<Picture> got = filePictures(s);
     ASSERT_EQ(got.size(), fallbacks.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], fallbacks[i]) << fileNames[i];
@@ -200,8 +200,8 @@ TEST_F(SpriteFiles, OneMissingFileAmongGoodOnes) {
 // Sprites whose every picture is told apart by its text.
 Sprites markedSprites() {
     const auto sprite = [](const std::string& name) { return Sprite{text(name + " base"), text(name + " top")}; };
-    return Sprites{sprite("floor"), sprite("wall"),     sprite("start"), sprite("goal"),         sprite("player"),
-                   sprite("locked"), sprite("unlocked"), sprite("key"),  sprite("inventory key")};
+    return Sprites{sprite("floor"),  sprite("wall"),     sprite("start"), sprite("goal"),         sprite("player"),
+                   sprite("locked"), sprite("unlocked"), sprite("key"),   sprite("inventory key")};
 }
 
 TEST(Sprites, EveryTileHasItsSpriteAndFallback) {

@@ -50,9 +50,8 @@ TEST(StageAnimations, BlinkWalkBlinksWhileItGlidesThenStandsOnTheTarget) {
     // 0.1 and 0.2 follow the pattern; at 0.4 the single-precision rounding
     // of the blink shows the figure in what would be a hidden tenth.
     const std::vector<Case> cases = {
-        {0.0f, false}, {0.05f, false}, {0.1f, true},  {0.15f, true},  {0.2f, false}, {0.25f, false},
-        {0.35f, true}, {0.4f, true},   {0.45f, false}, {0.55f, true}, {0.65f, false}, {0.75f, true},
-        {0.85f, false}, {0.95f, true},
+        {0.0f, false}, {0.05f, false}, {0.1f, true},  {0.15f, true},  {0.2f, false}, {0.25f, false}, {0.35f, true},
+        {0.4f, true},  {0.45f, false}, {0.55f, true}, {0.65f, false}, {0.75f, true}, {0.85f, false}, {0.95f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
@@ -95,9 +94,9 @@ TEST_F(StageChange, FlickersBetweenTheStagesThenKeepsTheNewOne) {
         bool blocked;
     };
     const std::vector<Case> cases = {
-        {0.0f, false, true},  {0.05f, false, true}, {0.15f, true, true},  {0.25f, false, true},
-        {0.35f, true, true},  {0.45f, false, true}, {0.55f, true, true},  {0.65f, false, true},
-        {0.72f, true, true},  {0.75f, false, false}, {2.0f, false, false}, {nan, false, false},
+        {0.0f, false, true}, {0.05f, false, true},  {0.15f, true, true},  {0.25f, false, true},
+        {0.35f, true, true}, {0.45f, false, true},  {0.55f, true, true},  {0.65f, false, true},
+        {0.72f, true, true}, {0.75f, false, false}, {2.0f, false, false}, {nan, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);

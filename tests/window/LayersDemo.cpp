@@ -24,10 +24,11 @@
 namespace {
 
 Picture demoPicture() {
-    const std::shared_ptr<const Bitmap> quadrants = std::make_shared<const Bitmap>(Bitmap{
-        2, 2, {255, 0, 255, 255, 0, 255, 255, 255, 255, 255, 0, 255, 0, 0, 0, 128}});
+    const std::shared_ptr<const Bitmap> quadrants = std::make_shared<const Bitmap>(
+        Bitmap{2, 2, {255, 0, 255, 255, 0, 255, 255, 255, 255, 255, 0, 255, 0, 0, 0, 128}});
     return pictures({
-        coloured({1.0f, 0.0f, 0.0f, 1.0f}, translated(-200.0f, 120.0f, polygon(centredRectangleCorners(100.0f, 80.0f)))),
+        coloured({1.0f, 0.0f, 0.0f, 1.0f},
+                 translated(-200.0f, 120.0f, polygon(centredRectangleCorners(100.0f, 80.0f)))),
         translated(200.0f, 120.0f, scaled(40.0f, 40.0f, bitmap(quadrants))),
         coloured({0.0f, 0.6f, 0.0f, 1.0f}, translated(-300.0f, -180.0f, scaled(0.5f, 0.5f, text("Layers")))),
         coloured({0.0f, 0.0f, 1.0f, 1.0f},
@@ -38,13 +39,15 @@ Picture demoPicture() {
 }
 
 std::string keyName(const Key& key) {
-    static const char* const specialNames[] = {
-        "Escape", "Space", "Enter", "Tab", "Delete", "Backspace", "Up", "Down", "Left", "Right",
-        "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-        "PageUp", "PageDown", "Home", "End", "Insert", "ShiftL", "ShiftR", "CtrlL", "CtrlR", "AltL", "AltR", "Other"};
+    static const char* const specialNames[] = {"Escape", "Space",  "Enter",    "Tab",  "Delete", "Backspace", "Up",
+                                               "Down",   "Left",   "Right",    "F1",   "F2",     "F3",        "F4",
+                                               "F5",     "F6",     "F7",       "F8",   "F9",     "F10",       "F11",
+                                               "F12",    "PageUp", "PageDown", "Home", "End",    "Insert",    "ShiftL",
+                                               "ShiftR", "CtrlL",  "CtrlR",    "AltL", "AltR",   "Other"};
     static const char* const buttonNames[] = {"Left", "Middle", "Right", "WheelUp", "WheelDown", "Other"};
     if (const auto* c = std::get_if<CharKey>(&key)) return std::string("char ") + c->c;
-    if (const auto* s = std::get_if<SpecialKey>(&key)) return std::string("special ") + specialNames[static_cast<int>(*s)];
+    if (const auto* s = std::get_if<SpecialKey>(&key))
+        return std::string("special ") + specialNames[static_cast<int>(*s)];
     return std::string("mouse ") + buttonNames[static_cast<int>(std::get<MouseButton>(key))];
 }
 

@@ -77,7 +77,8 @@ Bytes writeBmp(const BmpLayout& l) {
     putU32(b, 42, 2835);
     putU32(b, 46, l.paletteColours);
     if (l.headerSize >= 56 || separateMasks != 0) {
-        for (int i = 0; i < (separateMasks != 0 ? 3 : 4); ++i) putU32(b, 54 + 4 * static_cast<std::size_t>(i), l.masks[i]);
+        for (int i = 0; i < (separateMasks != 0 ? 3 : 4); ++i)
+            putU32(b, 54 + 4 * static_cast<std::size_t>(i), l.masks[i]);
     }
     const bool pixelsWritable = (bytesPerPixel == 3 || bytesPerPixel == 4) && offset + pixelBytes <= b.size();
     for (std::int64_t y = 0; pixelsWritable && y < rows; ++y) {
@@ -119,11 +120,11 @@ std::string decodeError(const Bytes& bytes) {
 TEST(Bmp, DecodesAHandWrittenBottomUpFile) {
     // 2 x 2, 24-bit, bottom row stored first, each row padded from 6 to 8 bytes.
     const Bytes file = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                  // file header
-        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,   // info header ...
-        16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   // ... image size 16
-        0, 0, 255, 0, 255, 0, 0, 0,                                     // bottom: red, green
-        255, 0, 0, 1, 2, 3, 0, 0,                                       // top: blue, (3, 2, 1)
+        'B', 'M', 70,  0, 0,   0, 0, 0, 0, 0, 54, 0, 0, 0,                     // file header
+        40,  0,   0,   0, 2,   0, 0, 0, 2, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0,  // info header ...
+        16,  0,   0,   0, 0,   0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0,  // ... image size 16
+        0,   0,   255, 0, 255, 0, 0, 0,                                        // bottom: red, green
+        255, 0,   0,   1, 2,   3, 0, 0,                                        // top: blue, (3, 2, 1)
     };
     const auto bitmap = decodeBmp(file);
     EXPECT_EQ(*bitmap, (Bitmap{2, 2, {0, 0, 255, 255, 3, 2, 1, 255, 255, 0, 0, 255, 0, 255, 0, 255}}));
@@ -146,15 +147,22 @@ TEST(Bmp, DecodesTheAcceptedLayouts) {
         {"32-bit bottom-up keeps alpha", layout(3, 3, 32, nullptr)},
         {"32-bit top-down keeps alpha", layout(1, -2, 32, nullptr)},
         {"image size 0 when uncompressed", layout(5, 2, 24, [](BmpLayout& l) { l.imageSize = 0; })},
-        {"image size beyond the rows", layout(3, 2, 24, [](BmpLayout& l) { l.imageSize = 26; l.trailingBytes = 2; })},
+        {"image size beyond the rows", layout(3, 2, 24,
+                                              [](BmpLayout& l) {
+                                                  l.imageSize = 26;
+                                                  l.trailingBytes = 2;
+                                              })},
         {"file size field smaller than the file", layout(3, 2, 24, [](BmpLayout& l) { l.fileSize = 0; })},
         {"gap before the pixel rows", layout(3, 2, 24, [](BmpLayout& l) { l.dataOffset = 100; })},
         {"unused colour table", layout(3, 2, 24, [](BmpLayout& l) { l.paletteColours = 2; })},
         {"V4 header", layout(3, -2, 24, [](BmpLayout& l) { l.headerSize = 108; })},
         {"V5 header, 32-bit", layout(3, 2, 32, [](BmpLayout& l) { l.headerSize = 124; })},
         {"BGRA bit fields after a 40-byte header", layout(3, 2, 32, [](BmpLayout& l) { l.compression = 3; })},
-        {"BGRA bit fields in a V5 header",
-         layout(5, -3, 32, [](BmpLayout& l) { l.compression = 3; l.headerSize = 124; })},
+        {"BGRA bit fields in a V5 header", layout(5, -3, 32,
+                                                  [](BmpLayout& l) {
+                                                      l.compression = 3;
+                                                      l.headerSize = 124;
+                                                  })},
     };
     for (const auto& [name, l] : cases) {
         std::shared_ptr<const Bitmap> decoded;
@@ -187,27 +195,32 @@ TEST(Bmp, RejectsWhatItDoesNotAccept) {
         {"empty file", [] { return Bytes{}; }, "no BMP signature"},
         {"text file", [] { return Bytes{'h', 'e', 'l', 'l', 'o', '\n'}; }, "no BMP signature"},
         {"wrong signature", patched([](Bytes& b) { b[1] = 'A'; }), "no BMP signature"},
-        {"signature only", [] { return Bytes{'B', 'M'}; }, "truncated"},
+        {"signature only",
+         [] {
+             return Bytes{'B', 'M'};
+         },
+         "truncated"},
         {"cut inside the file header", patched([](Bytes& b) { b.resize(10); }), "truncated"},
         {"cut inside the info header", patched([](Bytes& b) { b.resize(30); }), "truncated"},
         {"cut pixel rows", patched([](Bytes& b) { b.pop_back(); }), "truncated"},
-        {"cut pixel rows, file size field agreeing",
-         patched([](Bytes& b) { b.pop_back(); putU32(b, 2, static_cast<std::uint32_t>(b.size())); }), "truncated"},
+        {"cut pixel rows, file size field agreeing", patched([](Bytes& b) {
+             b.pop_back();
+             putU32(b, 2, static_cast<std::uint32_t>(b.size()));
+         }),
+         "truncated"},
         {"depth 8", with([](BmpLayout& l) { l.depth = 8; }), "colour depth 8 is not 24 or 32"},
         {"depth 16", with([](BmpLayout& l) { l.depth = 16; }), "colour depth 16 is not 24 or 32"},
         {"run-length 8", with([](BmpLayout& l) { l.compression = 1; }), "compressed (method 1)"},
         {"run-length 4", with([](BmpLayout& l) { l.compression = 2; }), "compressed (method 2)"},
         {"bit fields at 24 bits", with([](BmpLayout& l) { l.compression = 3; }), "compressed (method 3)"},
-        {"RGBA bit fields",
-         with([](BmpLayout& l) {
+        {"RGBA bit fields", with([](BmpLayout& l) {
              l.depth = 32;
              l.compression = 3;
              l.masks[0] = 0x000000FFu;
              l.masks[2] = 0x00FF0000u;
          }),
          "compressed (method 3"},
-        {"bit fields without alpha in a V5 header",
-         with([](BmpLayout& l) {
+        {"bit fields without alpha in a V5 header", with([](BmpLayout& l) {
              l.depth = 32;
              l.compression = 3;
              l.headerSize = 124;
@@ -221,8 +234,7 @@ TEST(Bmp, RejectsWhatItDoesNotAccept) {
         {"first reserved field", with([](BmpLayout& l) { l.reserved1 = 1; }), "reserved field not zero"},
         {"second reserved field", with([](BmpLayout& l) { l.reserved2 = 0x100; }), "reserved field not zero"},
         {"data offset inside the headers", with([](BmpLayout& l) { l.dataOffset = 53; }), "bad data offset 53"},
-        {"data offset inside the colour table",
-         with([](BmpLayout& l) {
+        {"data offset inside the colour table", with([](BmpLayout& l) {
              l.paletteColours = 2;
              l.dataOffset = 54;
          }),
@@ -230,8 +242,7 @@ TEST(Bmp, RejectsWhatItDoesNotAccept) {
         {"data offset beyond the file", patched([](Bytes& b) { putU32(b, 10, 1000); }), "bad data offset 1000"},
         {"image size below the padded rows", with([](BmpLayout& l) { l.imageSize = 18; }), "bad image size 18"},
         {"image size beyond the file", with([](BmpLayout& l) { l.imageSize = 28; }), "bad image size 28"},
-        {"image size 0 with bit fields",
-         with([](BmpLayout& l) {
+        {"image size 0 with bit fields", with([](BmpLayout& l) {
              l.depth = 32;
              l.compression = 3;
              l.imageSize = 0;
@@ -241,13 +252,15 @@ TEST(Bmp, RejectsWhatItDoesNotAccept) {
         {"negative width", patched([](Bytes& b) { putU32(b, 18, static_cast<std::uint32_t>(-3)); }),
          "width -3 is not positive"},
         {"zero height", with([](BmpLayout& l) { l.height = 0; }), "height is zero"},
-        {"huge image in a tiny file",
-         patched([](Bytes& b) {
+        {"huge image in a tiny file", patched([](Bytes& b) {
              putU32(b, 18, 0x7FFFFFFFu);
              putU32(b, 22, 0x80000000u);
          }),
          "truncated"},
-        {"wide image in a tiny file", patched([](Bytes& b) { putU32(b, 18, 100000); putU32(b, 22, 100000); }),
+        {"wide image in a tiny file", patched([](Bytes& b) {
+             putU32(b, 18, 100000);
+             putU32(b, 22, 100000);
+         }),
          "truncated"},
     };
     for (const Case& c : cases) {
@@ -271,8 +284,8 @@ protected:
     }
     std::string write(const std::string& name, const Bytes& bytes) {
         const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }

@@ -111,8 +111,7 @@ TEST(Picture, DebugTextIsIndentedOneNodePerLine) {
 TEST(Picture, CentredRectangleCornersGoRoundFromBottomLeft) {
     EXPECT_EQ(centredRectangleCorners(640.0f, 480.0f),
               (Path{{-320.0f, -240.0f}, {-320.0f, 240.0f}, {320.0f, 240.0f}, {320.0f, -240.0f}}));
-    EXPECT_EQ(centredRectangleCorners(3.0f, 1.0f),
-              (Path{{-1.5f, -0.5f}, {-1.5f, 0.5f}, {1.5f, 0.5f}, {1.5f, -0.5f}}));
+    EXPECT_EQ(centredRectangleCorners(3.0f, 1.0f), (Path{{-1.5f, -0.5f}, {-1.5f, 0.5f}, {1.5f, 0.5f}, {1.5f, -0.5f}}));
 }
 
 TEST(Picture, NullBitmapIsRefused) { EXPECT_THROW((void)bitmap(nullptr), std::invalid_argument); }

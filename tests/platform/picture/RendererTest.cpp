@@ -64,7 +64,8 @@ TEST(Renderer, AppliesTransformsOutsideIn) {
         {"scale of translate", scaled(2.0f, 3.0f, translated(1.0f, 1.0f, unit)), {4.0f, 3.0f}},
         {"translate of scale", translated(1.0f, 1.0f, scaled(2.0f, 3.0f, unit)), {3.0f, 1.0f}},
         {"colour and list keep the transform",
-         translated(5.0f, 0.0f, coloured(red, pictures({blank(), unit}))), {6.0f, 0.0f}},
+         translated(5.0f, 0.0f, coloured(red, pictures({blank(), unit}))),
+         {6.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         const Point at = firstVertex(flatten(c.picture));
@@ -147,9 +148,12 @@ TEST(Renderer, BitmapsShareABatchWhenTheyShareTextureAndOpacity) {
         {"through transforms and colours",
          pictures({translated(5.0f, 0.0f, bitmap(a)), coloured(red, scaled(2.0f, 2.0f, bitmap(b)))}),
          {{7, true, 2}}},
-        {"another texture between", pictures({bitmap(a), bitmap(d), bitmap(b)}), {{7, true, 1}, {9, true, 1}, {7, true, 1}}},
+        {"another texture between",
+         pictures({bitmap(a), bitmap(d), bitmap(b)}),
+         {{7, true, 1}, {9, true, 1}, {7, true, 1}}},
         {"a shape between", pictures({bitmap(a), square, bitmap(b)}), {{7, true, 1}, {0, false, 0}, {7, true, 1}}},
-        {"opacity changes", pictures({bitmap(a), bitmap(b), bitmap(c), bitmap(a)}),
+        {"opacity changes",
+         pictures({bitmap(a), bitmap(b), bitmap(c), bitmap(a)}),
          {{7, true, 2}, {7, false, 1}, {7, true, 1}}},
     };
     for (const Case& k : cases) {
@@ -177,9 +181,9 @@ TEST(Renderer, BatchedBitmapsKeepTheirOrderAndTheirPlaces) {
         {b.get(), {7, 0.5f, 0.25f, 0.75f, 0.5f, true}},
     };
     // Later ones are drawn over earlier ones: b, then a, then b again.
-    const DrawList list = flattenPlaced(
-        pictures({translated(1.0f, 0.0f, bitmap(b)), translated(2.0f, 0.0f, bitmap(a)), translated(3.0f, 0.0f, bitmap(b))}),
-        places);
+    const DrawList list = flattenPlaced(pictures({translated(1.0f, 0.0f, bitmap(b)), translated(2.0f, 0.0f, bitmap(a)),
+                                                  translated(3.0f, 0.0f, bitmap(b))}),
+                                        places);
     ASSERT_EQ(list.batches.size(), 1u);
     ASSERT_EQ(list.textured.size(), 18u);
     const std::vector<std::pair<float, const Bitmap*>> expected = {{1.0f, b.get()}, {2.0f, a.get()}, {3.0f, b.get()}};

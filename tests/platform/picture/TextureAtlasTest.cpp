@@ -40,9 +40,10 @@ TEST(TextureAtlas, RefusesWhatCannotFit) {
         std::int64_t width;
         std::int64_t height;
     };
-    const std::vector<Case> cases = {
-        {"empty", 0, 4}, {"negative", 4, -1}, {"as wide as the sheet, no room for the frame", 16, 4},
-        {"too tall", 2, 15}};
+    const std::vector<Case> cases = {{"empty", 0, 4},
+                                     {"negative", 4, -1},
+                                     {"as wide as the sheet, no room for the frame", 16, 4},
+                                     {"too tall", 2, 15}};
     for (const Case& c : cases) {
         TextureAtlas atlas(16);
         EXPECT_FALSE(atlas.pack(c.width, c.height).has_value()) << c.name;
