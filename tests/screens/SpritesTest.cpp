@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/picture/Bmp.hpp"
+#include "tests/FileAccess.hpp"
 
 namespace {
 
@@ -154,9 +155,12 @@ TEST_F(SpriteFiles, DirectoryInPlaceOfAFileIsReportedAndReplaced) {
 }
 
 TEST_F(SpriteFiles, UnreadableFileIsReportedAndReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may read every file";
     const std::string dir = imagesCopy();
     fs::permissions(fs::path(dir) / "key.bmp", fs::perms::none);
+    const WithoutFileAccessOverride asAnyUser;
+    if (!asAnyUser.active() && geteuid() == 0) {
+        GTEST_SKIP() << "root may read every file, and this thread could not give up that capability";
+    }
     testing::internal::CaptureStderr();
     const Sprites s = loadSprites(dir);
     EXPECT_EQ(linesOf(testing::internal::GetCapturedStderr()),

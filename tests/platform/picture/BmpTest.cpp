@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/FileAccess.hpp"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -328,9 +330,12 @@ TEST_F(BmpFile, OpenFailuresHaveTheSystemsTextForm) {
 }
 
 TEST_F(BmpFile, UnreadableFileIsPermissionDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may read any file";
     const std::string locked = write("locked.bmp", writeBmp(BmpLayout{}));
     std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const WithoutFileAccessOverride asAnyUser;
+    if (!asAnyUser.active() && ::geteuid() == 0) {
+        GTEST_SKIP() << "root may read any file, and this thread could not give up that capability";
+    }
     EXPECT_EQ(ioFailure(locked), locked + ": openBinaryFile: permission denied (Permission denied)");
 }
 
