@@ -15,7 +15,9 @@
 #   start_program OUT ERR CMD...
 #                               start CMD in the background, its standard output
 #                               and error going to the files OUT and ERR; sets
-#                               PROGRAM_PID
+#                               PROGRAM_PID. With WINDOW_PRELOAD set, CMD runs
+#                               with that library preloaded (ahead of any
+#                               LD_PRELOAD already set)
 #   wait_for_window REGEX       prints the id of the first visible window whose
 #                               title matches REGEX (an extended regex; anchor it
 #                               with ^...$ for an exact title), once it is mapped
@@ -36,7 +38,12 @@
 #   wait_for_pixel ID X Y R G B [TOLERANCE]
 #                               takes screenshots of window ID (into
 #                               $WORK_DIR/wait.png) until its pixel (X, Y)
-#                               matches, e.g. to wait for the first frame
+#                               matches. A window that has not drawn yet is
+#                               black all over: to wait for a frame, pick a
+#                               pixel that the frame shows in another colour
+#   wait_for_change ID FILE     takes screenshots of window ID (into
+#                               $WORK_DIR/wait.png) until one differs from the
+#                               image FILE, e.g. until a key press shows
 #   focus_window ID             gives the window the keyboard focus and waits
 #                               until it has it
 #   send_keys KEY...            types the keys (xdotool key names, e.g. Right d
@@ -120,7 +127,11 @@ start_xvfb() {
 start_program() {
   local out=$1 err=$2
   shift 2
-  "$@" >"$out" 2>"$err" &
+  if [[ -n "${WINDOW_PRELOAD:-}" ]]; then
+    LD_PRELOAD="$WINDOW_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}" "$@" >"$out" 2>"$err" &
+  else
+    "$@" >"$out" 2>"$err" &
+  fi
   PROGRAM_PID=$!
   STARTED_PIDS+=("$PROGRAM_PID")
 }
@@ -198,6 +209,19 @@ wait_for_pixel() {
       echo "pixel ($x, $y) of window $id stayed ($actual), expected ($r $g $b)" >&2
       return 1
     }
+    sleep 0.1
+  done
+}
+
+wait_for_change() {
+  local id=$1 file=$2 start
+  start=$(_wl_now)
+  while :; do
+    if screenshot "$id" "$WORK_DIR/wait.png" 2>/dev/null &&
+      [[ $(compare -metric AE "$file" "$WORK_DIR/wait.png" null: 2>&1) != 0 ]]; then
+      return 0
+    fi
+    _wl_in_time "$start" || { echo "window $id still shows $file after ${WINDOW_TIMEOUT} s" >&2; return 1; }
     sleep 0.1
   done
 }

@@ -49,6 +49,11 @@ differing_pixels() {
 # (60 x - 360, 60 y - 300), window point (320 + px, 240 - py).
 cell_box() { echo "$((320 + 60 * $1 - 360 - 30)) $((240 - (60 * $2 - 300) - 30)) 60 60"; }
 
+# The window column and row of the middle of sprite pixel ($3, $4) (from the
+# sprite's top-left; a sprite pixel is 6 x 6 window pixels) in world cell
+# ($1, $2).
+cell_pixel() { echo "$((320 + 60 * $1 - 360 - 30 + 6 * $3 + 3)) $((240 - (60 * $2 - 300) - 30 + 6 * $4 + 3))"; }
+
 # ---- no images: twelve lines, and the window all the same ----
 mkdir "$WORK_DIR/bare"
 pushd "$WORK_DIR/bare" >/dev/null || fail "no directory"
@@ -84,12 +89,18 @@ screenshot "$id" "$WORK_DIR/title.png" || fail "no screenshot"
 
 focus_window "$id" || fail "no focus"
 send_keys d || fail "xdotool key d failed"
+# The title's veil leaves the room's bottom wall in its own colour.
+# shellcheck disable=SC2046
+wait_for_pixel "$id" $(cell_pixel 6 2 1 0) 152 155 178 || fail "the title did not leave"
 wait_for_still "$id" "$WORK_DIR/first.png" || fail "the game did not come to rest"
 # shellcheck disable=SC2046
 (($(differing_pixels "$WORK_DIR/title.png" "$WORK_DIR/first.png" $(cell_box 6 5)) > 0)) ||
   fail "the title did not leave"
 
 send_keys Right || fail "xdotool key Right failed"
+# The figure's face on V 6 7.
+# shellcheck disable=SC2046
+wait_for_pixel "$id" $(cell_pixel 6 7 3 3) 244 204 164 || fail "the figure did not reach V 6 7"
 wait_for_still "$id" "$WORK_DIR/second.png" || fail "the game did not come to rest"
 cp "$WORK_DIR/second.png" "$shots/game.png"
 # The figure stood on V 5 7 and now stands on V 6 7; the start square and the

@@ -12,21 +12,23 @@ shots="$(build_dir)/tests/window"
 
 start_xvfb
 
-# Takes screenshots of window $1 until the box $2 $3 $4 $5 (x y w h) holds a
-# pixel darker than mid-grey: the strokes of the fallbacks are one pixel
-# wide, so no single pixel is sure to be on them.
-wait_for_dark() {
-  local id=$1 tries=0
-  shift
+# Takes screenshots of window $1 until the frame is up, its pixel ($2, $3)
+# white (a window that has not drawn yet is black all over), and the box $4 $5
+# $6 $7 (x y w h) holds a pixel darker than mid-grey: the strokes of the
+# fallbacks are one pixel wide, so no single pixel is sure to be on them.
+wait_for_white_and_dark() {
+  local id=$1 x=$2 y=$3 tries=0
+  shift 3
   while ((tries < WINDOW_TIMEOUT * 10)); do
     if screenshot "$id" "$WORK_DIR/wait.png" 2>/dev/null &&
+      expect_pixel "$WORK_DIR/wait.png" "$x" "$y" 255 255 255 2>/dev/null &&
       (($(count_pixels "$WORK_DIR/wait.png" "$@" 0 0 0 100) > 0)); then
       return 0
     fi
     tries=$((tries + 1))
     sleep 0.1
   done
-  echo "no dark pixel in the box $* of window $id" >&2
+  echo "pixel ($x, $y) of window $id is not white, or no dark pixel in the box $*" >&2
   return 1
 }
 
@@ -45,7 +47,7 @@ show() {
 
 # The waits of show, on the window show opened.
 wait_for_pixel_of_window() { wait_for_pixel "$ID" "$@"; }
-wait_for_dark_in_window() { wait_for_dark "$ID" "$@"; }
+wait_for_white_and_dark_in_window() { wait_for_white_and_dark "$ID" "$@"; }
 
 # Ends the program with Escape.
 close() {
@@ -111,7 +113,8 @@ close
 empty="$WORK_DIR/no-images"
 mkdir -p "$empty"
 shot="$shots/play-screen-fallbacks.png"
-show "$empty" "$shot" wait_for_dark_in_window 227 177 7 7
+# The floor in the middle of the room is drawn as nothing: white.
+show "$empty" "$shot" wait_for_white_and_dark_in_window 320 240 227 177 7 7
 for file in floor wall start start-top goal goal-top player locked unlocked unlocked-top key inventory-key; do
   wait_for_line "$WORK_DIR/stderr" "images/$file.bmp: openBinaryFile: does not exist (No such file or directory)" ||
     fail "no line for images/$file.bmp; standard error: $(cat "$WORK_DIR/stderr")"
