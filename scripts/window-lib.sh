@@ -55,6 +55,10 @@
 #   wait_for_exit PID           waits for a program started by start_program to
 #                               end and sets EXIT_STATUS to its exit status (call
 #                               it directly, not inside $(...))
+#   keep_file FILE DEST         copies FILE to DEST in one step (through a
+#                               temporary file and a rename), so that tests
+#                               running side by side that keep the same file
+#                               never read or leave half of one
 #   fail MESSAGE                prints "FAIL: MESSAGE" and ends the test with 1
 
 WINDOW_TIMEOUT=${WINDOW_TIMEOUT:-60}
@@ -251,6 +255,11 @@ wait_for_line() {
     _wl_in_time "$start" || { echo "no line \"$line\" in $file within ${WINDOW_TIMEOUT} s" >&2; return 1; }
     sleep 0.05
   done
+}
+
+keep_file() {
+  local file=$1 dest=$2
+  cp "$file" "$dest.$$.tmp" && mv -f "$dest.$$.tmp" "$dest"
 }
 
 wait_for_exit() {

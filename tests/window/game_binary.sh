@@ -102,7 +102,7 @@ send_keys Right || fail "xdotool key Right failed"
 # shellcheck disable=SC2046
 wait_for_pixel "$id" $(cell_pixel 6 7 3 3) 244 204 164 || fail "the figure did not reach V 6 7"
 wait_for_still "$id" "$WORK_DIR/second.png" || fail "the game did not come to rest"
-cp "$WORK_DIR/second.png" "$shots/game.png"
+keep_file "$WORK_DIR/second.png" "$shots/game.png"
 # The figure stood on V 5 7 and now stands on V 6 7; the start square and the
 # rest of the room look as they did.
 # shellcheck disable=SC2046

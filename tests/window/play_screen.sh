@@ -91,7 +91,7 @@ check_no_dark() {
 }
 
 # ---- the shipped images, from the repository root ----
-shot="$shots/play-screen.png"
+shot="$WORK_DIR/play-screen.png"
 # shellcheck disable=SC2046
 show "$HARROWMERE_SOURCE_DIR" "$shot" wait_for_pixel_of_window $(cell_pixel 4 7 3 3) 244 204 164
 [[ ! -s "$WORK_DIR/stderr" ]] || fail "loading the shipped images wrote: $(cat "$WORK_DIR/stderr")"
@@ -112,7 +112,7 @@ close
 # ---- the fallback drawings, from a directory without images ----
 empty="$WORK_DIR/no-images"
 mkdir -p "$empty"
-shot="$shots/play-screen-fallbacks.png"
+shot="$WORK_DIR/play-screen-fallbacks.png"
 # The floor in the middle of the room is drawn as nothing: white.
 show "$empty" "$shot" wait_for_white_and_dark_in_window 320 240 227 177 7 7
 for file in floor wall start start-top goal goal-top player locked unlocked unlocked-top key inventory-key; do
@@ -136,5 +136,7 @@ check_dark "the goal square's letter" "$shot" 10 422 342 37 37
 check_dark "the level label" "$shot" 20 5 20 60 25
 close
 
+keep_file "$WORK_DIR/play-screen.png" "$shots/play-screen.png"
+keep_file "$WORK_DIR/play-screen-fallbacks.png" "$shots/play-screen-fallbacks.png"
 ((failures == 0)) || fail "$failures picture checks failed; screenshots in $shots"
 echo "play screen: figure, walls, floor and squares where the layout puts them, with images and fallbacks"
