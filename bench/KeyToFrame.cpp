@@ -1,21 +1,29 @@
 // Times how long a window takes to show the answer to a key press: from the
-// XTEST press of the right arrow until the window's pixels differ from what
-// they were just before it (told by XDamage when the window is drawn, then
-// checked on its pixels). Prints the median over the samples in milliseconds.
+// XTEST press of an arrow key until the window's pixels differ from what they
+// were just before it (told by XDamage when the window is drawn, then checked
+// on its pixels). Prints the median over the samples in milliseconds.
 //   KeyToFrame WINDOW_ID reference SAMPLES
-//       a window that changes at every press (bench/LatencyReference)
-//   KeyToFrame WINDOW_ID game SAMPLES
+//       a window that changes at every press of the right arrow
+//       (bench/LatencyReference)
+//   KeyToFrame WINDOW_ID level SAMPLES
+//       the game just started, on its title screen: the probe walks the
+//       figure next to the goal square, then times presses that change the
+//       level, alternately onto the goal square (a raise) and, once the new
+//       level is in place, onto the start square (a lowering); the level
+//       label changes in the firing of the press
+//   KeyToFrame WINDOW_ID title SAMPLES
 //       the game on its title screen, the figure on the start square at level
-//       0: the right arrow dismisses the title (timed) and walks the figure
-//       off the start square, the left arrow walks it back, which brings the
+//       0: times the right arrow that dismisses the title (the title starts
+//       to leave from the next simulation step on) and walks the figure off
+//       the start square; the left arrow walks it back, which brings the
 //       title back for the next sample
 // The window is given the keyboard focus first. Exits 1 with a message when
 // the display lacks XTEST or DAMAGE or a wait runs out.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
@@ -28,6 +36,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,22 +86,34 @@ public:
         XFlush(display_);
     }
 
-    // Presses the right arrow and returns the milliseconds until the window
-    // shows something else than before the press.
-    [[nodiscard]] double timedPress() {
+    // Presses and releases the key.
+    void tap(KeySym symbol) const {
+        key(symbol, true);
+        key(symbol, false);
+    }
+
+    // Presses the key, returns the milliseconds until the window shows
+    // something else than before the press, and releases the key.
+    [[nodiscard]] double timedTap(KeySym symbol) {
         drain();
         const std::vector<char> before = pixels();
         const Clock::time_point pressed = Clock::now();
-        key(XK_Right, true);
+        key(symbol, true);
         const Clock::time_point deadline = pressed + std::chrono::seconds(5);
         for (;;) {
             const std::optional<Clock::time_point> drawn = nextDrawing(deadline);
             if (!drawn) fail("the window did not change within 5 s of the key press");
             if (pixels() != before) {
-                key(XK_Right, false);
+                key(symbol, false);
                 return Milliseconds(*drawn - pressed).count();
             }
         }
+    }
+
+    // Taps the key and waits until the window rests again.
+    void walk(KeySym symbol) {
+        tap(symbol);
+        waitForRest(restAfterWalk);
     }
 
     // Waits until the window has not been drawn for `quiet`.
@@ -113,13 +134,15 @@ public:
         }
     }
 
+    // Longer than any pause in the game's animations.
+    static constexpr std::chrono::milliseconds restAfterWalk{400};
+
 private:
     [[noreturn]] static void fail(const std::string& message) { throw std::runtime_error(message); }
 
     // Discards the drawings reported so far.
     void drain() {
-        while (nextDrawing(Clock::now())) {
-        }
+        while (nextDrawing(Clock::now())) {}
     }
 
     // The moment a drawing of the window was reported, once one is, or
@@ -160,12 +183,52 @@ double median(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
+std::vector<double> referenceSamples(Probe& probe, int count) {
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        samples.push_back(probe.timedTap(XK_Right));
+        probe.waitForRest(std::chrono::milliseconds(20));
+    }
+    return samples;
+}
+
+// The figure starts on the start square, V 4 7, left of the room's floor;
+// the goal square is V 8 3, right of its bottom row.
+std::vector<double> levelSamples(Probe& probe, int count) {
+    probe.waitForLight(veiledWallX, veiledWallY);
+    for (const KeySym k : {XK_Right, XK_Down, XK_Down, XK_Down, XK_Down, XK_Right, XK_Right}) probe.walk(k);
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        const bool raise = i % 2 == 0;
+        // A raise places the figure on the start square, a lowering on the
+        // goal square; one step off it leads back onto it.
+        samples.push_back(probe.timedTap(raise ? XK_Right : XK_Left));
+        // The level card blocks input for 1.5 s, partly while it stands
+        // still, and the placement takes 1.0 s more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+        probe.waitForRest(Probe::restAfterWalk);
+        probe.walk(raise ? XK_Right : XK_Left);
+    }
+    return samples;
+}
+
+std::vector<double> titleSamples(Probe& probe, int count) {
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        probe.waitForLight(veiledWallX, veiledWallY);
+        samples.push_back(probe.timedTap(XK_Right));
+        probe.waitForRest(Probe::restAfterWalk);
+        probe.tap(XK_Left);
+    }
+    return samples;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::strcmp(argv[2], "reference") != 0 && std::strcmp(argv[2], "game") != 0) ||
-        std::atoi(argv[3]) < 1) {
-        std::fprintf(stderr, "usage: KeyToFrame WINDOW_ID reference|game SAMPLES\n");
+    const std::string kind = argc == 4 ? argv[2] : "";
+    if ((kind != "reference" && kind != "level" && kind != "title") || std::atoi(argv[3]) < 1) {
+        std::fprintf(stderr, "usage: KeyToFrame WINDOW_ID reference|level|title SAMPLES\n");
         return EXIT_FAILURE;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -175,19 +238,10 @@ int main(int argc, char** argv) {
     }
     try {
         Probe probe(display, static_cast<Window>(std::strtoul(argv[1], nullptr, 0)));
-        const bool game = std::strcmp(argv[2], "game") == 0;
-        std::vector<double> samples;
-        for (int i = 0; i < std::atoi(argv[3]); ++i) {
-            if (game) probe.waitForLight(veiledWallX, veiledWallY);
-            samples.push_back(probe.timedPress());
-            if (game) {
-                probe.waitForRest(std::chrono::milliseconds(300));
-                probe.key(XK_Left, true);
-                probe.key(XK_Left, false);
-            } else {
-                probe.waitForRest(std::chrono::milliseconds(20));
-            }
-        }
+        const int count = std::atoi(argv[3]);
+        const std::vector<double> samples = kind == "reference" ? referenceSamples(probe, count)
+                                            : kind == "level"   ? levelSamples(probe, count)
+                                                                : titleSamples(probe, count);
         std::printf("%.2f\n", median(samples));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "KeyToFrame: %s\n", e.what());
