@@ -7,7 +7,9 @@
 // duration: it may end before the animation (input is free while frames still
 // play) or run past it (input stays blocked on the final frame).
 
+#include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -25,31 +27,75 @@ struct ScheduleSegment {
 
 using Schedule = std::vector<ScheduleSegment>;
 
-// An animation with its blocking schedule. Copies share one cache for the
-// final frame, so it is computed at most once per animation value, when it is
-// first asked for. The cache belongs to the animation given to the
-// constructor: build a new InputBlockingAnimation for a different animation
-// rather than assigning to ibaAnimation. Single-threaded, like the game.
+namespace detail {
+// A sample function that keeps its own final frame: the sample at the
+// duration it was last asked for, computed on first demand. The frame lives
+// in the function's own shared block, so copies of an animation share it
+// while they share the function, and giving a copy another function (or a
+// whole other animation) gives it another cache; a duration other than the
+// remembered one is sampled afresh and remembered in its place. The block is
+// written through a const function: single-threaded, like the game.
+template <class T>
+class SampleKeepingFinalFrame {
+public:
+    explicit SampleKeepingFinalFrame(std::function<T(float)> sample)
+        : block_(std::make_shared<Block>(Block{std::move(sample), std::nullopt})) {}
+
+    T operator()(float t) const { return block_->sample(t); }
+
+    [[nodiscard]] T finalFrameAt(float duration) const {
+        std::optional<std::pair<float, T>>& kept = block_->finalFrame;
+        // Compared bit for bit, so that a NaN duration is remembered too.
+        if (!kept || std::bit_cast<std::uint32_t>(kept->first) != std::bit_cast<std::uint32_t>(duration)) {
+            kept.emplace(duration, block_->sample(duration));
+        }
+        return kept->second;
+    }
+
+private:
+    struct Block {
+        std::function<T(float)> sample;
+        std::optional<std::pair<float, T>> finalFrame;
+    };
+    std::shared_ptr<Block> block_;
+};
+
+// The animation with a sample function that keeps its final frame; one that
+// already keeps it is returned as it is, its cache shared.
+template <class T>
+[[nodiscard]] Animation<T> keepingFinalFrame(Animation<T> a) {
+    if (a.animationFunction.template target<SampleKeepingFinalFrame<T>>() == nullptr) {
+        a.animationFunction = SampleKeepingFinalFrame<T>(std::move(a.animationFunction));
+    }
+    return a;
+}
+}  // namespace detail
+
+// An animation with its blocking schedule. Its final frame is computed at
+// most once, when it is first asked for, and copies share that work: the
+// frame is kept with the animation's sample function (see
+// SampleKeepingFinalFrame), so a copy whose ibaAnimation is later given
+// another animation, function or duration shows that one's final frame and
+// leaves the original's alone. An animation assigned to ibaAnimation that no
+// InputBlockingAnimation was built with keeps no frame: its final frame is
+// sampled at each request.
 template <class T>
 struct InputBlockingAnimation {
     Animation<T> ibaAnimation;
     Schedule ibaSchedule;
 
     InputBlockingAnimation(Animation<T> animation, Schedule schedule)
-        : ibaAnimation(std::move(animation)),
-          ibaSchedule(std::move(schedule)),
-          finalFrameCache(std::make_shared<std::optional<T>>()) {}
+        : ibaAnimation(detail::keepingFinalFrame(std::move(animation))), ibaSchedule(std::move(schedule)) {}
 
     // The sample at exactly the animation's own duration: the frame kept
     // after it ends.
     [[nodiscard]] friend T finalFrame(const InputBlockingAnimation& a) {
-        std::optional<T>& frame = *a.finalFrameCache;
-        if (!frame) frame.emplace(a.ibaAnimation.animationFunction(a.ibaAnimation.animationDuration));
-        return *frame;
+        const Animation<T>& animation = a.ibaAnimation;
+        if (const auto* keeping = animation.animationFunction.template target<detail::SampleKeepingFinalFrame<T>>()) {
+            return keeping->finalFrameAt(animation.animationDuration);
+        }
+        return animation.animationFunction(animation.animationDuration);
     }
-
-private:
-    std::shared_ptr<std::optional<T>> finalFrameCache;
 };
 
 // ---- single blocking animations ----

@@ -17,7 +17,8 @@ cp "$@" "$work/seeds/"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-# -max_len lets an input span two of the reader's 64 KiB read chunks.
+# -max_len leaves room for images of many thousand pixels and for trailing
+# bytes well past the pixel rows.
 exec "$fuzzer" \
   -max_total_time="$seconds" \
   -max_len=70000 \

@@ -277,3 +277,29 @@ wait_for_exit() {
   for p in "${STARTED_PIDS[@]}"; do [[ "$p" == "$pid" ]] || kept+=("$p"); done
   STARTED_PIDS=("${kept[@]}")
 }
+
+# run_to_exit OUT ERR CMD...
+#   runs CMD in the foreground to its end, its standard output and error going
+#   to the files OUT and ERR, and sets EXIT_STATUS and PEAK_MEMORY_KB (the
+#   largest resident set it reached, in KiB). A CMD still running after
+#   WINDOW_TIMEOUT seconds is killed, and the helper fails.
+run_to_exit() {
+  local report
+  report=$(python3 - "$WINDOW_TIMEOUT" "$@" <<'PY'
+import os, subprocess, sys, threading
+limit, out, err, command = float(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
+with open(out, "wb") as o, open(err, "wb") as e:
+    child = subprocess.Popen(command, stdout=o, stderr=e)
+late = []
+timer = threading.Timer(limit, lambda: (late.append(True), child.kill()))
+timer.start()
+_, status, usage = os.wait4(child.pid, 0)
+timer.cancel()
+child.returncode = os.waitstatus_to_exitcode(status)
+if late:
+    sys.exit(f"{' '.join(command)} still ran after {limit:g} s")
+print(child.returncode, usage.ru_maxrss)
+PY
+  ) || { echo "run_to_exit: $* did not end by itself" >&2; return 1; }
+  read -r EXIT_STATUS PEAK_MEMORY_KB <<<"$report"
+}

@@ -1,5 +1,6 @@
 #include "platform/picture/Bmp.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -43,35 +44,58 @@ void requireBytes(std::int64_t fileSize, std::int64_t needed, const char* part) 
     }
 }
 
-}  // namespace
+// The headers can take at most this many bytes: the file header and the
+// largest info header, which holds the colour masks too. (A 40-byte header
+// with its three masks ends earlier, at byte 66.)
+constexpr std::int64_t headersMaxSize = fileHeaderSize + 124;
 
-std::shared_ptr<const Bitmap> decodeBmp(std::span<const std::uint8_t> bytes) {
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    if (size < 2 || bytes[0] != 'B' || bytes[1] != 'M') reject("no BMP signature");
+// Where checked headers say the pixel rows lie and how they are stored.
+struct PixelRows {
+    std::int64_t width;
+    std::int64_t rows;
+    bool topDown;
+    std::int64_t bytesPerPixel;
+    std::int64_t dataOffset;
+    // Each row is padded to a multiple of 4 bytes.
+    std::int64_t stride;
+
+    // The byte after the last pixel row: all of the file that decoding needs.
+    [[nodiscard]] std::int64_t end() const { return dataOffset + stride * rows; }
+};
+
+// Checks every header field of a file of fileSize bytes, of which `head`
+// holds the first min(fileSize, headersMaxSize) or more. Every size check is
+// made against fileSize, so a file is judged the same whether it was read
+// whole or only its headers were; each field is read only once fileSize has
+// been found to hold it, and so it lies inside `head`. The rows it returns
+// end within fileSize.
+PixelRows checkHeaders(std::span<const std::uint8_t> head, std::int64_t fileSize) {
+    const std::int64_t size = fileSize;
+    if (size < 2 || head[0] != 'B' || head[1] != 'M') reject("no BMP signature");
     requireBytes(size, fileHeaderSize, "file header");
 
-    const std::uint32_t declaredSize = u32At(bytes, 2);
-    if (declaredSize > bytes.size()) {
+    const std::uint32_t declaredSize = u32At(head, 2);
+    if (declaredSize > size) {
         reject("truncated: the header gives a file size of " + std::to_string(declaredSize) + " bytes, the file has " +
                std::to_string(size));
     }
-    if (u16At(bytes, 6) != 0 || u16At(bytes, 8) != 0) reject("reserved field not zero");
-    const std::int64_t dataOffset = u32At(bytes, 10);
+    if (u16At(head, 6) != 0 || u16At(head, 8) != 0) reject("reserved field not zero");
+    const std::int64_t dataOffset = u32At(head, 10);
 
     requireBytes(size, fileHeaderSize + 4, "info header");
-    const std::int64_t headerSize = u32At(bytes, fileHeaderSize);
+    const std::int64_t headerSize = u32At(head, fileHeaderSize);
     if (headerSize != 40 && headerSize != 108 && headerSize != 124) {
         reject("unsupported header size " + std::to_string(headerSize));
     }
     requireBytes(size, fileHeaderSize + headerSize, "info header");
 
-    const std::int64_t width = i32At(bytes, 18);
-    const std::int64_t height = i32At(bytes, 22);
-    const std::uint16_t planes = u16At(bytes, 26);
-    const std::uint16_t depth = u16At(bytes, 28);
-    const std::uint32_t compression = u32At(bytes, 30);
-    const std::int64_t imageSize = u32At(bytes, 34);
-    const std::int64_t paletteColours = u32At(bytes, 46);
+    const std::int64_t width = i32At(head, 18);
+    const std::int64_t height = i32At(head, 22);
+    const std::uint16_t planes = u16At(head, 26);
+    const std::uint16_t depth = u16At(head, 28);
+    const std::uint32_t compression = u32At(head, 30);
+    const std::int64_t imageSize = u32At(head, 34);
+    const std::int64_t paletteColours = u32At(head, 46);
 
     if (planes != 1) reject("plane count " + std::to_string(planes));
     if (depth != 24 && depth != 32) reject("colour depth " + std::to_string(depth) + " is not 24 or 32");
@@ -86,9 +110,9 @@ std::shared_ptr<const Bitmap> decodeBmp(std::span<const std::uint8_t> bytes) {
             headersEnd += 12;
             requireBytes(size, headersEnd, "colour masks");
         }
-        const bool standard = u32At(bytes, masksAt) == redMask && u32At(bytes, masksAt + 4) == greenMask &&
-                              u32At(bytes, masksAt + 8) == blueMask &&
-                              (headerSize == infoHeaderSize || u32At(bytes, masksAt + 12) == alphaMask);
+        const bool standard = u32At(head, masksAt) == redMask && u32At(head, masksAt + 4) == greenMask &&
+                              u32At(head, masksAt + 8) == blueMask &&
+                              (headerSize == infoHeaderSize || u32At(head, masksAt + 12) == alphaMask);
         if (!standard) reject("compressed (method 3 with colour masks other than BGRA)");
     } else if (compression != biRgb) {
         reject("compressed (method " + std::to_string(compression) + ")");
@@ -107,9 +131,8 @@ std::shared_ptr<const Bitmap> decodeBmp(std::span<const std::uint8_t> bytes) {
                std::to_string(pixelsEarliest) + " and the end of the file at " + std::to_string(size) + ")");
     }
 
-    // Each row is padded to a multiple of 4 bytes. width < 2^31, so the
-    // stride stays far inside 64 bits; the product with rows is checked by
-    // division so that it cannot overflow.
+    // width < 2^31, so the stride stays far inside 64 bits; the product with
+    // rows is checked by division so that it cannot overflow.
     const std::int64_t bytesPerPixel = depth / 8;
     const std::int64_t stride = (width * bytesPerPixel + 3) / 4 * 4;
     const std::int64_t available = size - dataOffset;
@@ -124,24 +147,33 @@ std::shared_ptr<const Bitmap> decodeBmp(std::span<const std::uint8_t> bytes) {
                std::to_string(pixelArraySize) + " bytes, " + std::to_string(available) +
                " bytes follow the data offset)");
     }
+    return {width, rows, topDown, bytesPerPixel, dataOffset, stride};
+}
 
-    // The pixel rows fit in the buffer, so width * rows * 4 is at most 4/3 of
-    // the buffer's size.
-    Bitmap out{width, rows, std::vector<std::uint8_t>(static_cast<std::size_t>(width * rows * 4))};
+// The rows as RGBA, top row first. `bytes` holds the file up to rows.end() at
+// least, so width * rows * 4 is at most 4/3 of its size.
+std::shared_ptr<const Bitmap> convertRows(const PixelRows& rows, std::span<const std::uint8_t> bytes) {
+    Bitmap out{rows.width, rows.rows, std::vector<std::uint8_t>(static_cast<std::size_t>(rows.width * rows.rows * 4))};
     std::uint8_t* target = out.rgba.data();
-    for (std::int64_t row = 0; row < rows; ++row) {
-        const std::int64_t storedRow = topDown ? row : rows - 1 - row;
-        const std::uint8_t* source = bytes.data() + dataOffset + storedRow * stride;
-        for (std::int64_t x = 0; x < width; ++x) {
+    for (std::int64_t row = 0; row < rows.rows; ++row) {
+        const std::int64_t storedRow = rows.topDown ? row : rows.rows - 1 - row;
+        const std::uint8_t* source = bytes.data() + rows.dataOffset + storedRow * rows.stride;
+        for (std::int64_t x = 0; x < rows.width; ++x) {
             target[0] = source[2];
             target[1] = source[1];
             target[2] = source[0];
-            target[3] = depth == 32 ? source[3] : std::uint8_t{255};
+            target[3] = rows.bytesPerPixel == 4 ? source[3] : std::uint8_t{255};
             target += 4;
-            source += bytesPerPixel;
+            source += rows.bytesPerPixel;
         }
     }
     return std::make_shared<const Bitmap>(std::move(out));
+}
+
+}  // namespace
+
+std::shared_ptr<const Bitmap> decodeBmp(std::span<const std::uint8_t> bytes) {
+    return convertRows(checkHeaders(bytes, static_cast<std::int64_t>(bytes.size())), bytes);
 }
 
 namespace {
@@ -191,7 +223,27 @@ private:
     int fd_;
 };
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
+// Appends up to `count` bytes read from the file's current position to
+// `bytes`, fewer only where the file ends. Interrupted reads are retried.
+void readUpTo(const std::string& path, int fd, std::vector<std::uint8_t>& bytes, std::int64_t count) {
+    const std::size_t start = bytes.size();
+    bytes.resize(start + static_cast<std::size_t>(count));
+    std::size_t have = start;
+    while (have < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failOpen(path, errno);
+        }
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    bytes.resize(have);
+}
+
+}  // namespace
+
+Picture readBmpPicture(const std::string& path) {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; such a
     // file is refused below before anything is read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -203,27 +255,23 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     if (S_ISDIR(status.st_mode)) failOpen(path, EISDIR);
     if (!S_ISREG(status.st_mode)) failOpen(path, "inappropriate type", "not a regular file");
 
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            failOpen(path, errno);
-        }
-        if (got == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    return bytes;
-}
-
-}  // namespace
-
-Picture readBmpPicture(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = readWholeFile(path);
+    // The headers are read and checked first, and then the file only up to
+    // its last pixel row, so neither refusing a file nor loading one with
+    // trailing bytes costs more for a larger file. The file is judged by its
+    // size when it was opened; where it turns out shorter while read, by what
+    // could be read.
     try {
-        return bitmap(decodeBmp(bytes));
+        std::vector<std::uint8_t> bytes;
+        std::int64_t fileSize = status.st_size;
+        readUpTo(path, file.get(), bytes, std::min(fileSize, headersMaxSize));
+        if (static_cast<std::int64_t>(bytes.size()) < std::min(fileSize, headersMaxSize)) {
+            fileSize = static_cast<std::int64_t>(bytes.size());
+        }
+        const PixelRows rows = checkHeaders(bytes, fileSize);
+        const auto have = static_cast<std::int64_t>(bytes.size());
+        if (rows.end() > have) readUpTo(path, file.get(), bytes, rows.end() - have);
+        requireBytes(static_cast<std::int64_t>(bytes.size()), rows.end(), "pixel array");
+        return bitmap(convertRows(rows, bytes));
     } catch (const BmpFormatError& e) {
         throw BmpFormatError(path + ": not a BMP file: " + e.what());
     }

@@ -35,8 +35,12 @@ struct BmpFormatError : std::runtime_error {
 // the fault (without a path).
 [[nodiscard]] std::shared_ptr<const Bitmap> decodeBmp(std::span<const std::uint8_t> bytes);
 
-// Reads the whole file and decodes it into a bitmap picture of the image's
-// pixel size. Throws IoFailure when the file cannot be opened or read (a
-// directory or another file that is not a regular file counts as one that
-// cannot be opened), BmpFormatError when decodeBmp rejects it.
+// Reads the file and decodes it into a bitmap picture of the image's pixel
+// size. Accepts and rejects exactly what decodeBmp does with the whole file,
+// but reads only the headers before checking them and then no further than
+// the last pixel row, so a refusal costs the same whatever the file's size.
+// Throws IoFailure when the file cannot be opened or read (a directory or
+// another file that is not a regular file counts as one that cannot be
+// opened), BmpFormatError when it is rejected, also when it turns out shorter
+// while read than it was when opened.
 [[nodiscard]] Picture readBmpPicture(const std::string& path);

@@ -172,6 +172,54 @@ TEST(InputBlocking, FinalFrameIsComputedOnceAcrossCopies) {
     EXPECT_EQ(*counted.lateSamples, 1);
 }
 
+TEST(InputBlocking, ACopyGivenAnotherAnimationKeepsItsOwnFinalFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(InputBlockingAnimation<float>&)> change;
+        float copysFinalFrame;
+    };
+    const std::vector<Case> cases = {
+        {"a plain animation", [](auto& c) { c.ibaAnimation = holdFor(1.0f, 7.0f); }, 7.0f},
+        {"another blocking animation's",
+         [](auto& c) { c.ibaAnimation = nonBlocking(holdFor(2.0f, 8.0f)).ibaAnimation; }, 8.0f},
+        {"a sample function", [](auto& c) { c.ibaAnimation.animationFunction = [](float t) { return 4.0f * t; }; },
+         1.0f},
+        {"a duration", [](auto& c) { c.ibaAnimation.animationDuration = 0.5f; }, 0.5f},
+    };
+    // Which of the two shows its final frame first, or whether the original
+    // showed it before it was copied.
+    enum class First { Original, Copy, OriginalBeforeCopying };
+    for (const Case& c : cases) {
+        for (First first : {First::Original, First::Copy, First::OriginalBeforeCopying}) {
+            CountedAnimation counted;
+            const InputBlockingAnimation<float> original = counted.animation();
+            if (first == First::OriginalBeforeCopying) {
+                EXPECT_EQ(finalFrame(original), 0.25f) << c.name;
+            }
+            InputBlockingAnimation<float> copy = original;
+            c.change(copy);
+            if (first == First::Copy) {
+                EXPECT_EQ(finalFrame(copy), c.copysFinalFrame) << c.name;
+            }
+            EXPECT_EQ(finalFrame(original), 0.25f) << c.name;
+            EXPECT_EQ(finalFrame(copy), c.copysFinalFrame) << c.name;
+            EXPECT_EQ(finalFrame(original), 0.25f) << c.name;
+            EXPECT_EQ(ibaDuration(original), 0.25f) << c.name;
+        }
+    }
+    // The original keeps computing its frame only once however often the
+    // copy, now another animation, is read in between.
+    CountedAnimation counted;
+    const InputBlockingAnimation<float> original = counted.animation();
+    InputBlockingAnimation<float> copy = original;
+    copy.ibaAnimation = holdFor(1.0f, 7.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(finalFrame(copy), 7.0f);
+        EXPECT_EQ(finalFrame(original), 0.25f);
+    }
+    EXPECT_EQ(*counted.lateSamples, 1);
+}
+
 // ---- running blockers ----
 
 namespace {

@@ -349,6 +349,69 @@ TEST_F(BmpFile, RejectedFileNamesThePathOnOneLine) {
     }
 }
 
+// The bytes this process has taken in through read() and its kin so far,
+// or nothing where the system does not count them.
+std::optional<std::int64_t> bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return std::nullopt;
+}
+
+TEST_F(BmpFile, ReadsNoFurtherThanTheHeadersDescribe) {
+    constexpr std::int64_t gib = std::int64_t{1} << 30;
+    // The headers of a 32-bit image of width x height pixels, and nothing
+    // after them.
+    const auto headers = [](std::int32_t width, std::int32_t height) {
+        Bytes h = writeBmp(BmpLayout{});
+        h.resize(54);
+        putU32(h, 18, static_cast<std::uint32_t>(width));
+        putU32(h, 22, static_cast<std::uint32_t>(height));
+        putU16(h, 28, 32);
+        putU32(h, 34, 0);
+        return h;
+    };
+    struct Case {
+        const char* name;
+        Bytes start;          // the file's first bytes; the rest reads as zeros
+        std::int64_t size;    // the file's size
+        std::string message;  // the start of the rejection; empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"a valid image and 1 GiB of trailing bytes", writeBmp(BmpLayout{}), gib, ""},
+        {"1 GiB of zeros", {}, gib, "no BMP signature"},
+        {"64 GiB of zeros", {}, 64 * gib, "no BMP signature"},
+        {"30000 x 30000 pixels described in 1 GiB", headers(30000, 30000), gib,
+         "truncated: 30000x30000 pixels need 30000 rows of 120000 bytes, the file has 1073741770 bytes"},
+        {"the largest image described in 64 GiB", headers(0x7FFFFFFF, -0x7FFFFFFF), 64 * gib, "truncated"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = write("floor.bmp", c.start);
+        std::filesystem::resize_file(file, static_cast<std::uintmax_t>(c.size));
+        const std::optional<std::int64_t> before = bytesReadSoFar();
+        std::string outcome = "(accepted)";
+        try {
+            const Picture p = readBmpPicture(file);
+            EXPECT_EQ(p, bitmap(std::make_shared<const Bitmap>(expectedBitmap(BmpLayout{})))) << c.name;
+        } catch (const BmpFormatError& e) {
+            outcome = e.what();
+        }
+        const std::optional<std::int64_t> after = bytesReadSoFar();
+        if (c.message.empty()) {
+            EXPECT_EQ(outcome, "(accepted)") << c.name;
+        } else {
+            const std::string expected = file + ": not a BMP file: " + c.message;
+            EXPECT_EQ(outcome.substr(0, expected.size()), expected) << c.name;
+        }
+        if (before && after) {
+            EXPECT_LE(*after - *before, 4096) << c.name << ": bytes read";
+        }
+    }
+}
+
 TEST(Bmp, AcceptsTheGamesOwnImages) {
     const char* source = std::getenv("HARROWMERE_SOURCE_DIR");
     if (source == nullptr) GTEST_SKIP() << "HARROWMERE_SOURCE_DIR is not set";
