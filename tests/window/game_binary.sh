@@ -19,24 +19,6 @@ files=(floor.bmp wall.bmp start.bmp start-top.bmp goal.bmp goal-top.bmp player.b
 
 start_xvfb
 
-# Takes screenshots of window $1 every 0.3 s until two in a row are the same
-# (every animation has ended) and leaves the last one in $2.
-wait_for_still() {
-  local id=$1 file=$2 start
-  start=$(_wl_now)
-  screenshot "$id" "$WORK_DIR/still-a.png" || return 1
-  while :; do
-    sleep 0.3
-    screenshot "$id" "$WORK_DIR/still-b.png" || return 1
-    if [[ $(compare -metric AE "$WORK_DIR/still-a.png" "$WORK_DIR/still-b.png" null: 2>&1) == 0 ]]; then
-      mv "$WORK_DIR/still-b.png" "$file"
-      return 0
-    fi
-    mv "$WORK_DIR/still-b.png" "$WORK_DIR/still-a.png"
-    _wl_in_time "$start" || { echo "window $id kept changing for ${WINDOW_TIMEOUT} s" >&2; return 1; }
-  done
-}
-
 # How many pixels of the box X Y W H differ between the two screenshots.
 differing_pixels() {
   local a=$1 b=$2 x=$3 y=$4 w=$5 h=$6
