@@ -22,6 +22,16 @@ void selectCoreInputOnly(CurrentXWindow window) {
 
 namespace {
 
+// The window destroyed by another client, and the error handler that was in
+// place before errors about it were ignored.
+unsigned long destroyedWindow = 0;
+XErrorHandler previousErrorHandler = nullptr;
+
+int ignoreErrorsAboutDestroyedWindow(Display* display, XErrorEvent* error) {
+    if (error->resourceid == destroyedWindow) return 0;
+    return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
 std::string noDisplayMessage() {
     const char* name = XDisplayName(nullptr);
     if (name == nullptr || *name == '\0') return "cannot open an X display: DISPLAY is not set";
@@ -51,8 +61,11 @@ std::vector<WindowChange> WindowWatch::changes() {
         // A focus moving into a window inside this one still brings it the keys.
         if (event.type == FocusOut && event.xfocus.window == window_ && event.xfocus.detail != NotifyInferior)
             seen.push_back(WindowChange::FocusLost);
-        if (event.type == DestroyNotify && event.xdestroywindow.window == window_)
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
+            destroyedWindow = window_;
+            previousErrorHandler = XSetErrorHandler(ignoreErrorsAboutDestroyedWindow);
             seen.push_back(WindowChange::Destroyed);
+        }
     }
     return seen;
 }

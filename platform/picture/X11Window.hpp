@@ -45,7 +45,9 @@ public:
     // What happened to the window since the last call, in order. Never
     // blocks. FocusLost: the keyboard focus left the window (moved to another
     // window, or another client grabbed the keyboard), so its keys' releases
-    // go elsewhere from now on.
+    // go elsewhere from now on. Destroyed: another client destroyed the
+    // window; from then on X errors about it are ignored on every connection,
+    // since freeglut still holds the window and destroys it again at exit.
     [[nodiscard]] std::vector<WindowChange> changes();
 
 private:

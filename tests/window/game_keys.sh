@@ -7,18 +7,9 @@
 set -uo pipefail
 source "$HARROWMERE_SOURCE_DIR/scripts/window-lib.sh"
 
-game="$(build_dir)/harrowmere"
-[[ -x "$game" ]] || fail "$game is not built"
-
 start_xvfb
-mkdir "$WORK_DIR/play"
-cp -r "$HARROWMERE_SOURCE_DIR/images" "$WORK_DIR/play/images" || fail "cannot copy the images"
-pushd "$WORK_DIR/play" >/dev/null || fail "no directory"
-start_program "$WORK_DIR/stdout" "$WORK_DIR/stderr" "$game"
-popd >/dev/null || fail "cannot return"
-id=$(wait_for_window '^Harrowmere$') || fail "no window: $(cat "$WORK_DIR/stderr")"
-# The title's veil is white at alpha 0.9 over the whole window.
-wait_for_pixel "$id" 630 10 255 255 255 4 || fail "the title did not appear"
+start_game || fail "the game did not start"
+id=$GAME_ID
 start_focus_thief || fail "the second client's window did not appear"
 focus_window "$id" || fail "no focus"
 
