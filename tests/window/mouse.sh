@@ -8,6 +8,15 @@ set -uo pipefail
 source "$HARROWMERE_SOURCE_DIR/scripts/window-lib.sh"
 
 start_xvfb
+# Under LeakSanitizer the libraries that carry the events (Xlib, xcb and
+# freeglut) lose their suppressions here, so that event data kept by any of
+# them, or by the X input-extension library under Xlib, shows.
+if [[ "${LSAN_OPTIONS:-}" == *suppressions=* ]]; then
+  suppressions=${LSAN_OPTIONS#*suppressions=}
+  suppressions=${suppressions%%:*}
+  grep -v -e '^leak:libX11' -e '^leak:libxcb' -e '^leak:libglut' "$suppressions" >"$WORK_DIR/lsan.supp"
+  export LSAN_OPTIONS=${LSAN_OPTIONS/"suppressions=$suppressions"/"suppressions=$WORK_DIR/lsan.supp"}
+fi
 start_game || fail "the game did not start"
 id=$GAME_ID
 focus_window "$id" || fail "no focus"
