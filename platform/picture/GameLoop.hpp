@@ -38,8 +38,9 @@ struct WindowDescription {
 // is released as 'W', whatever the modifiers at the release), and when the
 // window loses the keyboard focus every key and button still held is
 // released at once; the real release that follows later, if it reaches the
-// window, is then dropped. A release with no press at all (the key went down
-// while another window had the focus) is passed on as it came.
+// window, is then dropped (unless the key is pressed again first). A release
+// with no press at all (the key went down while another window had the
+// focus) is passed on as it came.
 // All callbacks run on the calling thread.
 void runGameLoop(const WindowDescription& window, Colour background, std::int64_t stepsPerSecond,
                  std::function<Picture()> picture, std::function<void(const WindowEvent&)> onEvent,
