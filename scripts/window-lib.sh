@@ -303,3 +303,81 @@ PY
   ) || { echo "run_to_exit: $* did not end by itself" >&2; return 1; }
   read -r EXIT_STATUS PEAK_MEMORY_KB <<<"$report"
 }
+
+# More helpers:
+#   wait_for_still ID FILE      takes screenshots of window ID every 0.3 s until
+#                               two in a row are the same (every animation has
+#                               ended) and leaves the last one in FILE
+#   cell_pixel X Y PX PY        prints "COLUMN ROW", the window pixel in the
+#                               middle of sprite pixel (PX, PY) (from the
+#                               sprite's top-left) of the game's world cell
+#                               (X, Y) in a 640 x 480 window
+#   start_layers_demo           starts the layers demo (tests/window/LayersDemo),
+#                               its standard output (the events that reach its
+#                               network) going to $WORK_DIR/events and its
+#                               standard error to $WORK_DIR/stderr; waits for
+#                               its window and sets DEMO_ID
+#   start_game                  starts the game (build/harrowmere) in a folder of
+#                               its own, $WORK_DIR/play, with the repository's
+#                               images, its standard output and error going to
+#                               $WORK_DIR/stdout and $WORK_DIR/stderr; waits
+#                               until its window shows the title screen and
+#                               sets GAME_ID
+#   start_focus_thief           opens a window of a second X client (xev) away
+#                               from the program's window, waits until it is
+#                               mapped and sets THIEF_ID; `focus_window
+#                               "$THIEF_ID"` then takes the keyboard focus from
+#                               the program
+
+wait_for_still() {
+  local id=$1 file=$2 start
+  start=$(_wl_now)
+  screenshot "$id" "$WORK_DIR/still-a.png" || return 1
+  while :; do
+    sleep 0.3
+    screenshot "$id" "$WORK_DIR/still-b.png" || return 1
+    if [[ $(compare -metric AE "$WORK_DIR/still-a.png" "$WORK_DIR/still-b.png" null: 2>&1) == 0 ]]; then
+      mv "$WORK_DIR/still-b.png" "$file"
+      return 0
+    fi
+    mv "$WORK_DIR/still-b.png" "$WORK_DIR/still-a.png"
+    _wl_in_time "$start" || { echo "window $id kept changing for ${WINDOW_TIMEOUT} s" >&2; return 1; }
+  done
+}
+
+# The cell's centre is picture point (60 x - 360, 60 y - 300), window point
+# (320 + px, 240 - py); a sprite pixel is 6 x 6 window pixels.
+cell_pixel() {
+  local x=$1 y=$2 px=$3 py=$4
+  echo "$((320 + 60 * x - 360 - 30 + 6 * px + 3)) $((240 - (60 * y - 300) - 30 + 6 * py + 3))"
+}
+
+start_layers_demo() {
+  local demo
+  demo="$(build_dir)/tests/window/LayersDemo"
+  [[ -x "$demo" ]] || { echo "$demo is not built" >&2; return 1; }
+  start_program "$WORK_DIR/events" "$WORK_DIR/stderr" "$demo"
+  DEMO_ID=$(wait_for_window '^Harrowmere layers$') || {
+    echo "the demo showed no window: $(cat "$WORK_DIR/stderr")" >&2
+    return 1
+  }
+}
+
+start_game() {
+  local game
+  game="$(build_dir)/harrowmere"
+  [[ -x "$game" ]] || { echo "$game is not built" >&2; return 1; }
+  mkdir -p "$WORK_DIR/play" && cp -r "$HARROWMERE_SOURCE_DIR/images" "$WORK_DIR/play/" || return 1
+  pushd "$WORK_DIR/play" >/dev/null || return 1
+  start_program "$WORK_DIR/stdout" "$WORK_DIR/stderr" "$game"
+  popd >/dev/null || return 1
+  GAME_ID=$(wait_for_window '^Harrowmere$') || { echo "no window: $(cat "$WORK_DIR/stderr")" >&2; return 1; }
+  # The title's veil is white at alpha 0.9 over the whole window.
+  wait_for_pixel "$GAME_ID" 630 10 255 255 255 4 || { echo "the title did not appear" >&2; return 1; }
+}
+
+start_focus_thief() {
+  xev -name harrowmere-focus-thief -geometry 200x200+50+50 >"$WORK_DIR/focus-thief.log" 2>&1 &
+  STARTED_PIDS+=("$!")
+  THIEF_ID=$(wait_for_window '^harrowmere-focus-thief$') || return 1
+}

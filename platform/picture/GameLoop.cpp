@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "platform/picture/HeldKeys.hpp"
 #include "platform/picture/Renderer.hpp"
+#include "platform/picture/X11Window.hpp"
 
 namespace {
 
@@ -27,6 +30,10 @@ struct Loop {
     std::int64_t height;
     std::optional<Picture> drawn;
     Renderer renderer;
+    std::unique_ptr<WindowWatch> watch;
+    HeldKeys held;
+    // Where the pointer was at the latest pointer or key event.
+    Point pointer;
 };
 
 // The running loop. GLUT's callbacks are plain functions, so they find it
@@ -49,9 +56,27 @@ Modifiers currentModifiers() {
     return {(held & GLUT_ACTIVE_SHIFT) != 0, (held & GLUT_ACTIVE_CTRL) != 0, (held & GLUT_ACTIVE_ALT) != 0};
 }
 
+void deliver(HeldKeysUpdate update, Modifiers modifiers) {
+    loop->held = std::move(update.held);
+    for (const KeyChange& change : update.toDeliver)
+        loop->onEvent(KeyEvent{change.key, change.state, modifiers, loop->pointer});
+}
+
+// Runs before every key event and every turn, so that a focus lost before a
+// key event is handled before it. The releases made at a focus loss carry no
+// modifiers (none is known outside the toolkit's input callbacks).
+void followWindowChanges() {
+    for (const WindowChange change : loop->watch->changes()) {
+        if (change == WindowChange::Destroyed) std::exit(EXIT_SUCCESS);
+        deliver(loseFocus(loop->held), Modifiers{false, false, false});
+    }
+}
+
 void deliverKey(Key key, KeyState state, int x, int y) {
     if (state == KeyState::Down && key == Key{SpecialKey::Escape}) std::exit(EXIT_SUCCESS);
-    loop->onEvent(KeyEvent{key, state, currentModifiers(), toPicture(x, y)});
+    followWindowChanges();
+    loop->pointer = toPicture(x, y);
+    deliver(state == KeyState::Down ? pressKey(loop->held, key) : releaseKey(loop->held, key), currentModifiers());
 }
 
 Key characterKey(unsigned char c) {
@@ -120,7 +145,10 @@ void onKeyUp(unsigned char c, int x, int y) { deliverKey(characterKey(c), KeySta
 void onSpecialDown(int key, int x, int y) { deliverKey(specialKey(key), KeyState::Down, x, y); }
 void onSpecialUp(int key, int x, int y) { deliverKey(specialKey(key), KeyState::Up, x, y); }
 void onMouse(int button, int state, int x, int y) { deliverKey(mouseButton(button), keyState(state), x, y); }
-void onMotion(int x, int y) { loop->onEvent(MotionEvent{toPicture(x, y)}); }
+void onMotion(int x, int y) {
+    loop->pointer = toPicture(x, y);
+    loop->onEvent(MotionEvent{loop->pointer});
+}
 
 void onReshape(int width, int height) {
     loop->width = width;
@@ -145,6 +173,7 @@ unsigned int millisecondsToNextStep() {
 }
 
 void onTurn(int) {
+    followWindowChanges();
     const float elapsed = static_cast<float>(millisecondsSinceStart()) / 1000.0f;
     const float behind = static_cast<float>(loop->stepsPerSecond) * (elapsed - loop->simulated);
     const std::int64_t due = behind > 0.0f ? static_cast<std::int64_t>(behind) : 0;
@@ -162,19 +191,27 @@ void runGameLoop(const WindowDescription& window, Colour background, std::int64_
     char programName[] = "harrowmere";
     char* argv[] = {programName, nullptr};
     int argc = 1;
+    // Opened ahead of freeglut, which would end the process with a message of
+    // its own when there is no display.
+    auto watch = std::make_unique<WindowWatch>();
     limitSoftwareRasterizerThreads();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(static_cast<int>(window.width), static_cast<int>(window.height));
     glutInitWindowPosition(static_cast<int>(window.x), static_cast<int>(window.y));
     glutCreateWindow(window.title.c_str());
+    const CurrentXWindow xWindow = currentXWindow();
+    selectCoreInputOnly(xWindow);
+    watch->watch(xWindow.window);
 
     loop = new Loop{std::move(picture), std::move(onEvent),
                     std::move(onStep),  background,
                     stepsPerSecond,     1.0f / static_cast<float>(stepsPerSecond),
                     Clock::now(),       0.0f,
                     window.width,       window.height,
-                    std::nullopt,       {}};
+                    std::nullopt,       {},
+                    std::move(watch),   {},
+                    {0.0f, 0.0f}};
 
     glutDisplayFunc(onDisplay);
     glutReshapeFunc(onReshape);

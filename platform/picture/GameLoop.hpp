@@ -19,7 +19,10 @@ struct WindowDescription {
 };
 
 // Opens the window and runs until the process ends; an Escape press ends it
-// at once with exit status 0, ahead of onEvent. Requires stepsPerSecond > 0.
+// at once with exit status 0, ahead of onEvent. So does the window's end,
+// whether closed through the window manager or destroyed by another client:
+// exit status 0, nothing printed. Without a display to open it throws
+// std::runtime_error, before any window exists. Requires stepsPerSecond > 0.
 //
 // Each turn, woken by a timer when the next step is due, calls onStep with
 // 1/stepsPerSecond once for every step the wall clock (read to the
@@ -29,6 +32,15 @@ struct WindowDescription {
 // nothing. A redraw clears to the background and draws picture() with the
 // origin at the window's centre, y upward, one unit per pixel. Every other
 // window event goes to onEvent as it arrives, key auto-repeat included.
+//
+// Key and mouse-button events reach onEvent consistent: a release releases
+// the key that its press pressed (a letter's key pressed as 'W' under Shift
+// is released as 'W', whatever the modifiers at the release), and when the
+// window loses the keyboard focus every key and button still held is
+// released at once; the real release that follows later, if it reaches the
+// window, is then dropped (unless the key is pressed again first). A release
+// with no press at all (the key went down while another window had the
+// focus) is passed on as it came.
 // All callbacks run on the calling thread.
 void runGameLoop(const WindowDescription& window, Colour background, std::int64_t stepsPerSecond,
                  std::function<Picture()> picture, std::function<void(const WindowEvent&)> onEvent,

@@ -19,24 +19,6 @@ files=(floor.bmp wall.bmp start.bmp start-top.bmp goal.bmp goal-top.bmp player.b
 
 start_xvfb
 
-# Takes screenshots of window $1 every 0.3 s until two in a row are the same
-# (every animation has ended) and leaves the last one in $2.
-wait_for_still() {
-  local id=$1 file=$2 start
-  start=$(_wl_now)
-  screenshot "$id" "$WORK_DIR/still-a.png" || return 1
-  while :; do
-    sleep 0.3
-    screenshot "$id" "$WORK_DIR/still-b.png" || return 1
-    if [[ $(compare -metric AE "$WORK_DIR/still-a.png" "$WORK_DIR/still-b.png" null: 2>&1) == 0 ]]; then
-      mv "$WORK_DIR/still-b.png" "$file"
-      return 0
-    fi
-    mv "$WORK_DIR/still-b.png" "$WORK_DIR/still-a.png"
-    _wl_in_time "$start" || { echo "window $id kept changing for ${WINDOW_TIMEOUT} s" >&2; return 1; }
-  done
-}
-
 # How many pixels of the box X Y W H differ between the two screenshots.
 differing_pixels() {
   local a=$1 b=$2 x=$3 y=$4 w=$5 h=$6
@@ -48,11 +30,6 @@ differing_pixels() {
 # The window box (x y w h) of world cell ($1, $2): its centre is picture point
 # (60 x - 360, 60 y - 300), window point (320 + px, 240 - py).
 cell_box() { echo "$((320 + 60 * $1 - 360 - 30)) $((240 - (60 * $2 - 300) - 30)) 60 60"; }
-
-# The window column and row of the middle of sprite pixel ($3, $4) (from the
-# sprite's top-left; a sprite pixel is 6 x 6 window pixels) in world cell
-# ($1, $2).
-cell_pixel() { echo "$((320 + 60 * $1 - 360 - 30 + 6 * $3 + 3)) $((240 - (60 * $2 - 300) - 30 + 6 * $4 + 3))"; }
 
 # ---- no images: twelve lines, and the window all the same ----
 mkdir "$WORK_DIR/bare"

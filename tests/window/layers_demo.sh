@@ -5,13 +5,10 @@
 set -uo pipefail
 source "$HARROWMERE_SOURCE_DIR/scripts/window-lib.sh"
 
-demo="$(build_dir)/tests/window/LayersDemo"
-[[ -x "$demo" ]] || fail "$demo is not built"
-
 start_xvfb
+start_layers_demo || fail "no demo"
+id=$DEMO_ID
 events="$WORK_DIR/events"
-start_program "$events" "$WORK_DIR/stderr" "$demo"
-id=$(wait_for_window '^Harrowmere layers$') || fail "the demo showed no window: $(cat "$WORK_DIR/stderr")"
 
 title=$(window_title "$id")
 [[ "$title" == "Harrowmere layers" ]] || fail "window title is \"$title\""

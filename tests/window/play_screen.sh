@@ -57,15 +57,6 @@ close() {
   ((EXIT_STATUS == 0)) || fail "the program exited with status $EXIT_STATUS"
 }
 
-# Window column and row of the middle of sprite pixel ($3, $4) (column and
-# row from the sprite's top-left) in world cell ($1, $2). The cell's centre
-# is picture point (60 x - 360, 60 y - 300), window (320 + px, 240 - py); a
-# sprite pixel is 6 x 6 window pixels.
-cell_pixel() {
-  local x=$1 y=$2 px=$3 py=$4
-  echo "$((320 + 60 * x - 360 - 30 + 6 * px + 3)) $((240 - (60 * y - 300) - 30 + 6 * py + 3))"
-}
-
 failures=0
 check() {
   local what=$1 shot=$2
