@@ -56,10 +56,20 @@ Modifiers currentModifiers() {
     return {(held & GLUT_ACTIVE_SHIFT) != 0, (held & GLUT_ACTIVE_CTRL) != 0, (held & GLUT_ACTIVE_ALT) != 0};
 }
 
+// Asks for a redraw when the picture is not the one on screen. Called after
+// every turn's steps and after every window event: a frame that an input
+// changes is drawn as soon as freeglut has handled the events already waiting,
+// not at the next step. An unchanged picture costs one comparison, which
+// stops at the first shared node.
+void redrawIfChanged() {
+    if (!loop->drawn || !(loop->picture() == *loop->drawn)) glutPostRedisplay();
+}
+
 void deliver(HeldKeysUpdate update, Modifiers modifiers) {
     loop->held = std::move(update.held);
     for (const KeyChange& change : update.toDeliver)
         loop->onEvent(KeyEvent{change.key, change.state, modifiers, loop->pointer});
+    redrawIfChanged();
 }
 
 // Runs before every key event and every turn, so that a focus lost before a
@@ -148,6 +158,7 @@ void onMouse(int button, int state, int x, int y) { deliverKey(mouseButton(butto
 void onMotion(int x, int y) {
     loop->pointer = toPicture(x, y);
     loop->onEvent(MotionEvent{loop->pointer});
+    redrawIfChanged();
 }
 
 void onReshape(int width, int height) {
@@ -179,7 +190,7 @@ void onTurn(int) {
     const std::int64_t due = behind > 0.0f ? static_cast<std::int64_t>(behind) : 0;
     for (std::int64_t k = 0; k < due; ++k) loop->onStep(loop->stepLength);
     loop->simulated = loop->simulated + static_cast<float>(due) * loop->stepLength;
-    if (!loop->drawn || !(loop->picture() == *loop->drawn)) glutPostRedisplay();
+    redrawIfChanged();
     glutTimerFunc(millisecondsToNextStep(), onTurn, 0);
 }
 

@@ -28,10 +28,12 @@ struct WindowDescription {
 // 1/stepsPerSecond once for every step the wall clock (read to the
 // millisecond) is ahead of the simulated time, then asks for a redraw only if
 // picture() differs from the picture last drawn (or when the window system
-// asks). Between turns the process sleeps, so a still picture costs next to
-// nothing. A redraw clears to the background and draws picture() with the
-// origin at the window's centre, y upward, one unit per pixel. Every other
-// window event goes to onEvent as it arrives, key auto-repeat included.
+// asks). Every other window event goes to onEvent as it arrives, key
+// auto-repeat included, and when picture() differs afterwards it is drawn
+// right after the events already waiting, without waiting for the next step.
+// Between turns the process sleeps, so a still picture costs next to nothing.
+// A redraw clears to the background and draws picture() with the origin at
+// the window's centre, y upward, one unit per pixel.
 //
 // Key and mouse-button events reach onEvent consistent: a release releases
 // the key that its press pressed (a letter's key pressed as 'W' under Shift
