@@ -143,19 +143,30 @@ private:
         if (!hasPixelsOfItsSize(b)) return;
         const float halfWidth = static_cast<float>(b.width) / 2.0f;
         const float halfHeight = static_cast<float>(b.height) / 2.0f;
-        const Point topLeft = item.matrix.apply({-halfWidth, halfHeight});
-        const Point topRight = item.matrix.apply({halfWidth, halfHeight});
-        const Point bottomRight = item.matrix.apply({halfWidth, -halfHeight});
-        const Point bottomLeft = item.matrix.apply({-halfWidth, -halfHeight});
-        const TexturePlace at = place_(node.bitmap);
-        std::vector<TexturedVertex>& v = out_.textured;
-        v.push_back({topLeft.x, topLeft.y, at.left, at.top});
-        v.push_back({topRight.x, topRight.y, at.right, at.top});
-        v.push_back({bottomRight.x, bottomRight.y, at.right, at.bottom});
-        v.push_back({topLeft.x, topLeft.y, at.left, at.top});
-        v.push_back({bottomRight.x, bottomRight.y, at.right, at.bottom});
-        v.push_back({bottomLeft.x, bottomLeft.y, at.left, at.bottom});
-        grow(BatchKind::Bitmap, at.texture, at.opaque, 6);
+        // Corners from whole pixel offsets, so that neighbouring pieces compute
+        // their shared corners from the same numbers.
+        const auto x = [halfWidth](std::int64_t column) { return static_cast<float>(column) - halfWidth; };
+        const auto y = [halfHeight](std::int64_t row) { return halfHeight - static_cast<float>(row); };
+        for (const TexturePiece& piece : place_(node.bitmap)) {
+            const AtlasRect& part = piece.part;
+            const float left = x(part.x);
+            const float right = x(part.x + part.width);
+            const float top = y(part.y);
+            const float bottom = y(part.y + part.height);
+            const Point topLeft = item.matrix.apply({left, top});
+            const Point topRight = item.matrix.apply({right, top});
+            const Point bottomRight = item.matrix.apply({right, bottom});
+            const Point bottomLeft = item.matrix.apply({left, bottom});
+            const TexturePlace& at = piece.place;
+            std::vector<TexturedVertex>& v = out_.textured;
+            v.push_back({topLeft.x, topLeft.y, at.left, at.top});
+            v.push_back({topRight.x, topRight.y, at.right, at.top});
+            v.push_back({bottomRight.x, bottomRight.y, at.right, at.bottom});
+            v.push_back({topLeft.x, topLeft.y, at.left, at.top});
+            v.push_back({bottomRight.x, bottomRight.y, at.right, at.bottom});
+            v.push_back({bottomLeft.x, bottomLeft.y, at.left, at.bottom});
+            grow(BatchKind::Bitmap, at.texture, at.opaque, 6);
+        }
     }
 
     void visit(const Coloured& node, const Pending& item, std::vector<Pending>& pending) {
@@ -292,6 +303,18 @@ std::int64_t circleSegments(float screenRadius) {
     return static_cast<std::int64_t>(std::clamp(wanted, fewest, most));
 }
 
+std::vector<AtlasRect> textureParts(std::int64_t width, std::int64_t height, std::int64_t largest) {
+    if (width <= largest && height <= largest) return {{0, 0, width, height}};
+    const std::int64_t side = largest - 2;
+    std::vector<AtlasRect> parts;
+    for (std::int64_t y = 0; y < height; y += side) {
+        for (std::int64_t x = 0; x < width; x += side) {
+            parts.push_back({x, y, std::min(side, width - x), std::min(side, height - y)});
+        }
+    }
+    return parts;
+}
+
 DrawList flattenPicture(const Picture& p, const GlyphLookup& glyph, const TexturePlacer& place) {
     return Flattener(glyph, place).run(p);
 }
@@ -307,7 +330,7 @@ Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
     for (const auto& entry : placed_) {
-        if (!entry.second.inAtlas) glDeleteTextures(1, &entry.second.place.texture);
+        if (!entry.second.inAtlas) forget(entry.second);
     }
     if (atlasTexture_ != 0) glDeleteTextures(1, &atlasTexture_);
 }
@@ -329,50 +352,88 @@ void setSampling() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-TexturePlace ownTexture(const Bitmap& b, bool opaque) {
+// A new texture of width x height texels, its contents undefined.
+unsigned int newTexture(std::int64_t width, std::int64_t height) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     setSampling();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    return name;
+}
+
+TexturePlace wholeTexture(const Bitmap& b, bool opaque) {
+    const unsigned int name = newTexture(b.width, b.height);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, b.rgba.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.height), GL_RGBA,
+                    GL_UNSIGNED_BYTE, b.rgba.data());
     return {name, 0.0f, 0.0f, 1.0f, 1.0f, opaque};
 }
 
-// Writes b and its frame around `at` in the atlas texture `atlas`. Edges at
-// whole texels: with nearest sampling every pixel centre inside the quad reads
-// a texel of the bitmap, and one landing exactly on an edge reads the frame,
-// which repeats that edge.
-TexturePlace uploadToAtlas(unsigned int atlas, std::int64_t side, AtlasRect at, const Bitmap& b, bool opaque) {
-    const std::vector<std::uint8_t> framed = framedPixels(b);
-    glBindTexture(GL_TEXTURE_2D, atlas);
+// Writes `part` of b and its frame around `at` in `texture`, which is
+// sheetWidth x sheetHeight texels. Edges at whole texels: with nearest
+// sampling every pixel centre inside the quad reads a texel of the part, and
+// one landing exactly on an edge reads the frame, which holds what lies beyond
+// that edge.
+TexturePlace uploadFramed(unsigned int texture, std::int64_t sheetWidth, std::int64_t sheetHeight, AtlasRect at,
+                          const Bitmap& b, AtlasRect part, bool opaque) {
+    const std::vector<std::uint8_t> framed = framedPixels(b, part);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(at.x - 1), static_cast<GLint>(at.y - 1),
                     static_cast<GLsizei>(at.width + 2), static_cast<GLsizei>(at.height + 2), GL_RGBA, GL_UNSIGNED_BYTE,
                     framed.data());
-    const auto coordinate = [side](std::int64_t texels) {
-        return static_cast<float>(texels) / static_cast<float>(side);
+    const auto across = [sheetWidth](std::int64_t texels) {
+        return static_cast<float>(texels) / static_cast<float>(sheetWidth);
     };
-    return {atlas, coordinate(at.x), coordinate(at.y), coordinate(at.x + at.width), coordinate(at.y + at.height),
-            opaque};
+    const auto down = [sheetHeight](std::int64_t texels) {
+        return static_cast<float>(texels) / static_cast<float>(sheetHeight);
+    };
+    return {texture, across(at.x), down(at.y), across(at.x + at.width), down(at.y + at.height), opaque};
+}
+
+TexturePlace uploadToAtlas(unsigned int atlas, std::int64_t side, AtlasRect at, const Bitmap& b, bool opaque) {
+    return uploadFramed(atlas, side, side, at, b, {0, 0, b.width, b.height}, opaque);
 }
 
 }  // namespace
 
-TexturePlace Renderer::place(const std::shared_ptr<const Bitmap>& bitmap) {
+std::span<const TexturePiece> Renderer::place(const std::shared_ptr<const Bitmap>& bitmap) {
     const auto found = placed_.find(bitmap.get());
     if (found != placed_.end()) {
-        if (!found->second.bitmap.expired()) return found->second.place;
+        if (!found->second.bitmap.expired()) return found->second.pieces;
         // The bitmap that had this address is gone; this is a new one.
         forget(found->second);
         placed_.erase(found);
     }
     const bool opaque = isOpaque(*bitmap);
     const std::optional<TexturePlace> shared = placeInAtlas(*bitmap, opaque);
-    const TexturePlace at = shared ? *shared : ownTexture(*bitmap, opaque);
-    placed_.emplace(bitmap.get(), Placed{bitmap, at, shared.has_value()});
-    return at;
+    std::vector<TexturePiece> pieces = shared
+                                           ? std::vector<TexturePiece>{{{0, 0, bitmap->width, bitmap->height}, *shared}}
+                                           : ownTextures(*bitmap, opaque);
+    // Elements of an unordered_map stay where they are while others come and
+    // go, so the pieces stay put for the rest of the flattening.
+    return placed_.insert_or_assign(bitmap.get(), Placed{bitmap, std::move(pieces), shared.has_value()})
+        .first->second.pieces;
+}
+
+std::vector<TexturePiece> Renderer::ownTextures(const Bitmap& bitmap, bool opaque) {
+    if (largestTexture_ == 0) {
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        // OpenGL guarantees at least 64 (1024 from version 3.0 on).
+        largestTexture_ = std::max<std::int64_t>(largest, 64);
+    }
+    const std::vector<AtlasRect> parts = textureParts(bitmap.width, bitmap.height, largestTexture_);
+    if (parts.size() == 1) return {{parts[0], wholeTexture(bitmap, opaque)}};
+    std::vector<TexturePiece> pieces;
+    for (const AtlasRect& part : parts) {
+        const unsigned int texture = newTexture(part.width + 2, part.height + 2);
+        pieces.push_back({part, uploadFramed(texture, part.width + 2, part.height + 2, {1, 1, part.width, part.height},
+                                             bitmap, part, opaque)});
+    }
+    return pieces;
 }
 
 std::optional<TexturePlace> Renderer::placeInAtlas(const Bitmap& bitmap, bool opaque) {
@@ -382,23 +443,17 @@ std::optional<TexturePlace> Renderer::placeInAtlas(const Bitmap& bitmap, bool op
         atlasOverflowed_ = true;
         return std::nullopt;
     }
-    if (atlasTexture_ == 0) {
-        glGenTextures(1, &atlasTexture_);
-        glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-        setSampling();
-        // Unwritten texels are never sampled, so they are left undefined.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(atlas_.side()),
-                     static_cast<GLsizei>(atlas_.side()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    }
+    // Unwritten texels are never sampled, so they are left undefined.
+    if (atlasTexture_ == 0) atlasTexture_ = newTexture(atlas_.side(), atlas_.side());
     return uploadToAtlas(atlasTexture_, atlas_.side(), *at, bitmap, opaque);
 }
 
 void Renderer::forget(const Placed& placed) {
     if (placed.inAtlas) {
         atlasHasHoles_ = true;
-    } else {
-        glDeleteTextures(1, &placed.place.texture);
+        return;
     }
+    for (const TexturePiece& piece : placed.pieces) glDeleteTextures(1, &piece.place.texture);
 }
 
 void Renderer::freeDead() {
@@ -425,10 +480,11 @@ void Renderer::repackAtlas() {
     atlas_.clear();
     for (auto& [bitmap, placed] : live) {
         const std::optional<AtlasRect> at = atlas_.pack(bitmap->width, bitmap->height);
+        TexturePlace& place = placed->pieces.front().place;
         if (at) {
-            placed->place = uploadToAtlas(atlasTexture_, atlas_.side(), *at, *bitmap, placed->place.opaque);
+            place = uploadToAtlas(atlasTexture_, atlas_.side(), *at, *bitmap, place.opaque);
         } else {
-            placed->place = ownTexture(*bitmap, placed->place.opaque);
+            place = wholeTexture(*bitmap, place.opaque);
             placed->inAtlas = false;
         }
     }

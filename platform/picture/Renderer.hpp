@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -53,8 +54,25 @@ struct TexturePlace {
     bool opaque;
 };
 
-// Must return the same place for a bitmap throughout one flattening.
-using TexturePlacer = std::function<TexturePlace(const std::shared_ptr<const Bitmap>&)>;
+// The pixels of `part` of a bitmap (in pixels from its top-left corner), read
+// from `place`.
+struct TexturePiece {
+    AtlasRect part;
+    TexturePlace place;
+};
+
+// Where a bitmap's pixels are read from: pieces that cover the bitmap without
+// overlapping, usually one for the whole of it. Must return the same pieces
+// for a bitmap throughout one flattening, and they must stay where they are
+// until the flattening returns.
+using TexturePlacer = std::function<std::span<const TexturePiece>(const std::shared_ptr<const Bitmap>&)>;
+
+// The parts that a width x height bitmap is cut into so that each fits a
+// texture at most `largest` texels a side (largest >= 3): the whole bitmap
+// when it fits as it is, else a grid of parts (largest - 2) pixels a side,
+// smaller in the last column and row, which fit with a one-texel frame around
+// them. Rows of parts from the top, each from the left.
+[[nodiscard]] std::vector<AtlasRect> textureParts(std::int64_t width, std::int64_t height, std::int64_t largest);
 
 enum class BatchKind { Triangles, Lines, Bitmap };
 
@@ -93,7 +111,9 @@ using GlyphLookup = std::function<const Glyph&(unsigned char)>;
 // corner (exact for convex ones); a thick circle becomes the ring from
 // r - t/2 to r + t/2 (inner radius clamped at 0). Rotations turn clockwise
 // for positive degrees. The innermost colour applies, black where there is
-// none; bitmaps show their own colours, read from where `place` puts them.
+// none; bitmaps show their own colours, read from where `place` puts them, one
+// quad per piece (the quads of neighbouring pieces share their corners
+// exactly, so no pixel falls between them or is drawn twice).
 // Needs no OpenGL context; the glyphs come from `glyph`, which must return a
 // reference that stays valid until flattenPicture returns.
 [[nodiscard]] DrawList flattenPicture(const Picture& p, const GlyphLookup& glyph, const TexturePlacer& place);
@@ -133,7 +153,11 @@ public:
     // call; others get a texture each. A freed bitmap's atlas space stays
     // unused until the atlas runs out of room: then, after that drawing, the
     // atlas is packed afresh from the bitmaps still alive. The atlas texture
-    // is made at the first bitmap that goes into it.
+    // is made at the first bitmap that goes into it. A bitmap wider or taller
+    // than the largest texture that OpenGL takes (GL_MAX_TEXTURE_SIZE) is cut
+    // into parts that fit (textureParts), each on a texture of its own inside
+    // a frame of the pixels around it, so that it looks as it would from one
+    // texture.
     void draw(const Picture& p, Colour background, std::int64_t width, std::int64_t height);
 
     // Room for sixteen of the largest bitmaps; the game's sprites take a
@@ -142,14 +166,16 @@ public:
     static constexpr std::int64_t atlasLargest = 256;
 
 private:
+    // In the atlas, a bitmap has one piece.
     struct Placed {
         std::weak_ptr<const Bitmap> bitmap;
-        TexturePlace place;
+        std::vector<TexturePiece> pieces;
         bool inAtlas;
     };
 
     const Glyph& glyph(unsigned char c);
-    TexturePlace place(const std::shared_ptr<const Bitmap>& bitmap);
+    std::span<const TexturePiece> place(const std::shared_ptr<const Bitmap>& bitmap);
+    std::vector<TexturePiece> ownTextures(const Bitmap& bitmap, bool opaque);
     std::optional<TexturePlace> placeInAtlas(const Bitmap& bitmap, bool opaque);
     void forget(const Placed& placed);
     void freeDead();
@@ -159,6 +185,8 @@ private:
     std::unordered_map<const Bitmap*, Placed> placed_;
     TextureAtlas atlas_{atlasSide};
     unsigned int atlasTexture_ = 0;
+    // Read from OpenGL when first needed; 0 until then.
+    std::int64_t largestTexture_ = 0;
     // Atlas space of freed bitmaps lies unused.
     bool atlasHasHoles_ = false;
     // A bitmap small enough for the atlas found no room in it this drawing.

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,21 @@ TexturePlace ownPlace(const std::shared_ptr<const Bitmap>& b) {
     return {static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(b.get())), 0.0f, 0.0f, 1.0f, 1.0f, false};
 }
 
-DrawList flatten(const Picture& p) { return flattenPicture(p, fakeGlyph, ownPlace); }
+// Each bitmap in one piece, at the place `where` gives it.
+DrawList flattenWith(const Picture& p, const std::function<TexturePlace(const std::shared_ptr<const Bitmap>&)>& where) {
+    std::map<const Bitmap*, std::vector<TexturePiece>> pieces;
+    return flattenPicture(p, fakeGlyph, [&](const std::shared_ptr<const Bitmap>& b) -> std::span<const TexturePiece> {
+        const auto [it, added] = pieces.try_emplace(b.get());
+        if (added) it->second = {{{0, 0, b->width, b->height}, where(b)}};
+        return it->second;
+    });
+}
+
+DrawList flatten(const Picture& p) { return flattenWith(p, ownPlace); }
 
 // Looks bitmaps up in a table, as the renderer's atlas would place them.
 DrawList flattenPlaced(const Picture& p, const std::map<const Bitmap*, TexturePlace>& places) {
-    return flattenPicture(p, fakeGlyph, [&](const std::shared_ptr<const Bitmap>& b) { return places.at(b.get()); });
+    return flattenWith(p, [&](const std::shared_ptr<const Bitmap>& b) { return places.at(b.get()); });
 }
 
 // A triangle whose first corner is `at`, so the first vertex drawn is `at`
@@ -195,6 +207,100 @@ TEST(Renderer, BatchedBitmapsKeepTheirOrderAndTheirPlaces) {
             EXPECT_EQ(v.u, v.x < expected[quad].first ? at.left : at.right) << quad << ", " << k;
             EXPECT_EQ(v.v, v.y > 0.0f ? at.top : at.bottom) << quad << ", " << k;
         }
+    }
+}
+
+TEST(Renderer, TexturePartsCoverTheBitmapAndFitTheLargestTexture) {
+    struct Case {
+        std::int64_t width;
+        std::int64_t height;
+        std::int64_t largest;
+        std::vector<AtlasRect> parts;  // empty: only checked for coverage and fit
+    };
+    const std::vector<Case> cases = {
+        {20000, 1, 16384, {{0, 0, 16382, 1}, {16382, 0, 3618, 1}}},
+        {1, 20000, 16384, {{0, 0, 1, 16382}, {0, 16382, 1, 3618}}},
+        {16384, 16384, 16384, {{0, 0, 16384, 16384}}},
+        {16385, 3, 16384, {{0, 0, 16382, 3}, {16382, 0, 3, 3}}},
+        {7, 5, 5, {{0, 0, 3, 3}, {3, 0, 3, 3}, {6, 0, 1, 3}, {0, 3, 3, 2}, {3, 3, 3, 2}, {6, 3, 1, 2}}},
+        {100, 70, 10, {}},
+        {3, 40, 3, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<AtlasRect> parts = textureParts(c.width, c.height, c.largest);
+        const std::string name =
+            std::to_string(c.width) + " x " + std::to_string(c.height) + " in " + std::to_string(c.largest);
+        if (!c.parts.empty()) {
+            EXPECT_EQ(parts, c.parts) << name;
+        }
+        // Inside the bitmap, overlapping none of the others and as large as
+        // the bitmap together: they cover every pixel once.
+        std::int64_t area = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const AtlasRect& part = parts[i];
+            const std::int64_t frame = parts.size() == 1 ? 0 : 2;
+            EXPECT_LE(part.width + frame, c.largest) << name;
+            EXPECT_LE(part.height + frame, c.largest) << name;
+            EXPECT_TRUE(part.x >= 0 && part.y >= 0 && part.width > 0 && part.height > 0 &&
+                        part.x + part.width <= c.width && part.y + part.height <= c.height)
+                << name;
+            for (std::size_t j = 0; j < i; ++j) {
+                const AtlasRect& other = parts[j];
+                EXPECT_TRUE(part.x >= other.x + other.width || other.x >= part.x + part.width ||
+                            part.y >= other.y + other.height || other.y >= part.y + part.height)
+                    << name << ": parts " << j << " and " << i << " overlap";
+            }
+            area += part.width * part.height;
+        }
+        EXPECT_EQ(area, c.width * c.height) << name;
+    }
+}
+
+TEST(Renderer, PiecesOfABitmapMeetWithoutGapsWhereverItIsDrawn) {
+    // A 7 x 5 bitmap in the six parts textureParts gives for textures of 5
+    // texels, each on a texture numbered by its index.
+    const auto b = solidBitmap(7, 5);
+    std::vector<TexturePiece> pieces;
+    for (const AtlasRect& part : textureParts(7, 5, 5)) {
+        const auto texture = static_cast<unsigned int>(pieces.size() + 1);
+        pieces.push_back({part, {texture, 0.2f, 0.2f, 0.8f, 0.8f, true}});
+    }
+    const TexturePlacer place = [&](const std::shared_ptr<const Bitmap>&) {
+        return std::span<const TexturePiece>(pieces);
+    };
+    const std::vector<Picture> cases = {
+        bitmap(b),
+        translated(100.5f, -3.25f, rotated(33.0f, scaled(6.0f, -1.5f, bitmap(b)))),
+    };
+    for (const Picture& p : cases) {
+        const DrawList list = flattenPicture(p, fakeGlyph, place);
+        const DrawList whole = flatten(p);
+        ASSERT_EQ(list.textured.size(), 6 * pieces.size()) << p;
+        ASSERT_EQ(list.batches.size(), pieces.size()) << p;
+        // Every piece's corners are where the whole bitmap's quad puts the
+        // part's corners, and corners that pieces share are the same floats.
+        const TexturedVertex& topLeft = whole.textured[0];
+        const TexturedVertex& topRight = whole.textured[1];
+        const TexturedVertex& bottomLeft = whole.textured[5];
+        std::map<std::pair<std::int64_t, std::int64_t>, std::pair<float, float>> corners;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(list.batches[i].texture, pieces[i].place.texture) << p;
+            const AtlasRect& part = pieces[i].part;
+            for (std::size_t k = 0; k < 6; ++k) {
+                const TexturedVertex& v = list.textured[6 * i + k];
+                const std::int64_t column = v.u == 0.2f ? part.x : part.x + part.width;
+                const std::int64_t row = v.v == 0.2f ? part.y : part.y + part.height;
+                const float across = static_cast<float>(column) / 7.0f;
+                const float down = static_cast<float>(row) / 5.0f;
+                EXPECT_NEAR(v.x, topLeft.x + across * (topRight.x - topLeft.x) + down * (bottomLeft.x - topLeft.x),
+                            1e-3f);
+                EXPECT_NEAR(v.y, topLeft.y + across * (topRight.y - topLeft.y) + down * (bottomLeft.y - topLeft.y),
+                            1e-3f);
+                const auto [at, added] = corners.try_emplace({column, row}, v.x, v.y);
+                EXPECT_TRUE(at->second == std::make_pair(v.x, v.y)) << p << ": corner " << column << ", " << row;
+            }
+        }
+        EXPECT_EQ(corners.size(), 4u * 3u) << p;
     }
 }
 
