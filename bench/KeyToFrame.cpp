@@ -4,7 +4,7 @@
 // on its pixels). Prints the median over the samples in milliseconds.
 //   KeyToFrame WINDOW_ID reference SAMPLES
 //       a window that changes at every press of the right arrow
-//       (bench/LatencyReference)
+//       (bench_reference immediate or timer, bench/ReferencePrograms.cpp)
 //   KeyToFrame WINDOW_ID level SAMPLES
 //       the game just started, on its title screen: the probe walks the
 //       figure next to the goal square, then times presses that change the

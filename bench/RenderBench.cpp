@@ -1,8 +1,9 @@
 // The cost of drawing one frame of the play screen with the shipped sprites
-// through the OpenGL renderer, buffer swap included, in a real GLUT window
-// (scripts/bench runs it under Xvfb with Mesa's software renderer). The
-// frames are those of the figure walking, so every drawing meets a new
-// picture, as in play. Each benchmark reports the median as median_us, and
+// through the OpenGL renderer, its copy to the window included, in a real
+// GLUT window (scripts/bench runs it under Xvfb with Mesa's software
+// renderer). The frames are those of the figure walking, so every drawing
+// meets a new picture, as in play: redrawn where they changed, as the game
+// draws them, and whole, as a redraw of everything would. Each benchmark reports the median as median_us, and
 // as cpu_us the processor time per frame of the whole process (Mesa's
 // rasterizer threads included) averaged over the run.
 
@@ -52,11 +53,10 @@ double processorSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Draws each picture, swaps and waits until the drawing is done, timing each.
-void drawEach(benchmark::State& state, const std::vector<Picture>& pictures) {
-    static Renderer renderer;
+// Draws each picture, shows it and waits until the drawing is done, timing
+// each.
+void drawEach(benchmark::State& state, Renderer& renderer, const std::vector<Picture>& pictures) {
     for (const Picture& p : pictures) renderer.draw(p, white, windowWidth, windowHeight);  // textures, glyphs
-    glutSwapBuffers();
     glFinish();
     std::vector<double> seconds;
     std::size_t next = 0;
@@ -64,7 +64,6 @@ void drawEach(benchmark::State& state, const std::vector<Picture>& pictures) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         renderer.draw(pictures[next], white, windowWidth, windowHeight);
-        glutSwapBuffers();
         glFinish();
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(s);
@@ -77,14 +76,27 @@ void drawEach(benchmark::State& state, const std::vector<Picture>& pictures) {
     state.counters["p90_us"] = seconds[seconds.size() * 9 / 10] * 1e6;
 }
 
-void drawPlayScreenFrame(benchmark::State& state) {
-    static const std::vector<Picture> frames = walkingFrames();
-    drawEach(state, frames);
+const std::vector<Picture>& frames() {
+    static const std::vector<Picture> walking = walkingFrames();
+    return walking;
 }
+
+// One renderer of each kind for the whole run, as the game has one.
+Renderer& renderer(Redraw redraw) {
+    static Renderer changed(Redraw::Changed);
+    static Renderer everything(Redraw::Everything);
+    return redraw == Redraw::Changed ? changed : everything;
+}
+
+void drawPlayScreenFrame(benchmark::State& state) { drawEach(state, renderer(Redraw::Changed), frames()); }
 BENCHMARK(drawPlayScreenFrame)->UseManualTime()->Iterations(2000);
 
-// The floor under every frame: the clear to white and the swap alone.
-void clearAndSwap(benchmark::State& state) { drawEach(state, {blank()}); }
+void drawPlayScreenFrameWhole(benchmark::State& state) { drawEach(state, renderer(Redraw::Everything), frames()); }
+BENCHMARK(drawPlayScreenFrameWhole)->UseManualTime()->Iterations(2000);
+
+// The floor under a frame that changes everywhere: the clear to white and
+// the copy of the whole window.
+void clearAndSwap(benchmark::State& state) { drawEach(state, renderer(Redraw::Everything), {blank()}); }
 BENCHMARK(clearAndSwap)->UseManualTime()->Iterations(2000);
 
 }  // namespace

@@ -170,8 +170,8 @@ void onReshape(int width, int height) {
 
 void onDisplay() {
     Picture picture = loop->picture();
+    // The renderer shows the frame itself: it keeps it in the back buffer.
     loop->renderer.draw(picture, loop->background, loop->width, loop->height);
-    glutSwapBuffers();
     loop->drawn = std::move(picture);
 }
 

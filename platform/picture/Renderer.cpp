@@ -1,10 +1,13 @@
 #include "platform/picture/Renderer.hpp"
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -143,19 +146,30 @@ private:
         if (!hasPixelsOfItsSize(b)) return;
         const float halfWidth = static_cast<float>(b.width) / 2.0f;
         const float halfHeight = static_cast<float>(b.height) / 2.0f;
-        const Point topLeft = item.matrix.apply({-halfWidth, halfHeight});
-        const Point topRight = item.matrix.apply({halfWidth, halfHeight});
-        const Point bottomRight = item.matrix.apply({halfWidth, -halfHeight});
-        const Point bottomLeft = item.matrix.apply({-halfWidth, -halfHeight});
-        const TexturePlace at = place_(node.bitmap);
-        std::vector<TexturedVertex>& v = out_.textured;
-        v.push_back({topLeft.x, topLeft.y, at.left, at.top});
-        v.push_back({topRight.x, topRight.y, at.right, at.top});
-        v.push_back({bottomRight.x, bottomRight.y, at.right, at.bottom});
-        v.push_back({topLeft.x, topLeft.y, at.left, at.top});
-        v.push_back({bottomRight.x, bottomRight.y, at.right, at.bottom});
-        v.push_back({bottomLeft.x, bottomLeft.y, at.left, at.bottom});
-        grow(BatchKind::Bitmap, at.texture, at.opaque, 6);
+        // Corners from whole pixel offsets, so that neighbouring pieces compute
+        // their shared corners from the same numbers.
+        const auto x = [halfWidth](std::int64_t column) { return static_cast<float>(column) - halfWidth; };
+        const auto y = [halfHeight](std::int64_t row) { return halfHeight - static_cast<float>(row); };
+        for (const TexturePiece& piece : place_(node.bitmap)) {
+            const AtlasRect& part = piece.part;
+            const float left = x(part.x);
+            const float right = x(part.x + part.width);
+            const float top = y(part.y);
+            const float bottom = y(part.y + part.height);
+            const Point topLeft = item.matrix.apply({left, top});
+            const Point topRight = item.matrix.apply({right, top});
+            const Point bottomRight = item.matrix.apply({right, bottom});
+            const Point bottomLeft = item.matrix.apply({left, bottom});
+            const TexturePlace& at = piece.place;
+            std::vector<TexturedVertex>& v = out_.textured;
+            v.push_back({topLeft.x, topLeft.y, at.left, at.top});
+            v.push_back({topRight.x, topRight.y, at.right, at.top});
+            v.push_back({bottomRight.x, bottomRight.y, at.right, at.bottom});
+            v.push_back({topLeft.x, topLeft.y, at.left, at.top});
+            v.push_back({bottomRight.x, bottomRight.y, at.right, at.bottom});
+            v.push_back({bottomLeft.x, bottomLeft.y, at.left, at.bottom});
+            grow(BatchKind::Bitmap, at.texture, at.opaque, 6);
+        }
     }
 
     void visit(const Coloured& node, const Pending& item, std::vector<Pending>& pending) {
@@ -292,8 +306,168 @@ std::int64_t circleSegments(float screenRadius) {
     return static_cast<std::int64_t>(std::clamp(wanted, fewest, most));
 }
 
+std::vector<AtlasRect> textureParts(std::int64_t width, std::int64_t height, std::int64_t largest) {
+    if (width <= largest && height <= largest) return {{0, 0, width, height}};
+    const std::int64_t side = largest - 2;
+    std::vector<AtlasRect> parts;
+    for (std::int64_t y = 0; y < height; y += side) {
+        for (std::int64_t x = 0; x < width; x += side) {
+            parts.push_back({x, y, std::min(side, width - x), std::min(side, height - y)});
+        }
+    }
+    return parts;
+}
+
 DrawList flattenPicture(const Picture& p, const GlyphLookup& glyph, const TexturePlacer& place) {
     return Flattener(glyph, place).run(p);
+}
+
+namespace {
+
+std::size_t verticesPerPrimitive(BatchKind kind) {
+    switch (kind) {
+        case BatchKind::Triangles: return 3;
+        case BatchKind::Lines: return 2;
+        case BatchKind::Bitmap: return 6;
+    }
+    return 1;
+}
+
+template <class Vertex>
+PixelRect boxOf(const std::vector<Vertex>& vertices, std::size_t first, std::size_t count, std::int64_t width,
+                std::int64_t height) {
+    const PixelRect viewport{0, 0, width, height};
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = minX;
+    float maxX = -minX;
+    float maxY = -minX;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const float x = vertices[i].x;
+        const float y = vertices[i].y;
+        if (!std::isfinite(x) || !std::isfinite(y)) return viewport;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    constexpr float pad = 2.0f;
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    // Window coordinates put the picture origin at (w / 2, h / 2). Clamped
+    // while still floats, so that far-off vertices convert safely.
+    const auto clamped = [](float v, float most) { return static_cast<std::int64_t>(std::clamp(v, 0.0f, most)); };
+    return {clamped(std::floor(minX + w / 2.0f) - pad, w), clamped(std::floor(minY + h / 2.0f) - pad, h),
+            clamped(std::ceil(maxX + w / 2.0f) + pad, w), clamped(std::ceil(maxY + h / 2.0f) + pad, h)};
+}
+
+// Whether the two primitives make the same fragments: same kind, texture and
+// blending, and equal vertices (a NaN never equals itself, so a primitive with
+// one is always redrawn).
+bool samePrimitive(const DrawList& a, const Primitive& p, const DrawList& b, const Primitive& q) {
+    const Batch& s = a.batches[p.batch];
+    const Batch& t = b.batches[q.batch];
+    if (s.kind != t.kind || s.texture != t.texture || s.opaque != t.opaque || p.count != q.count) return false;
+    if (s.kind == BatchKind::Bitmap) {
+        return std::equal(a.textured.begin() + static_cast<std::ptrdiff_t>(p.first),
+                          a.textured.begin() + static_cast<std::ptrdiff_t>(p.first + p.count),
+                          b.textured.begin() + static_cast<std::ptrdiff_t>(q.first));
+    }
+    return std::equal(a.coloured.begin() + static_cast<std::ptrdiff_t>(p.first),
+                      a.coloured.begin() + static_cast<std::ptrdiff_t>(p.first + p.count),
+                      b.coloured.begin() + static_cast<std::ptrdiff_t>(q.first));
+}
+
+PixelRect unite(PixelRect a, PixelRect b) {
+    return {std::min(a.left, b.left), std::min(a.bottom, b.bottom), std::max(a.right, b.right), std::max(a.top, b.top)};
+}
+
+// Rectangles closer than this are redrawn as one: a few pixels drawn twice
+// cost less than another pass over the draw list.
+constexpr std::int64_t mergeGap = 8;
+
+bool near(PixelRect a, PixelRect b) {
+    return a.left < b.right + mergeGap && b.left < a.right + mergeGap && a.bottom < b.top + mergeGap &&
+           b.bottom < a.top + mergeGap;
+}
+
+bool intersect(PixelRect a, PixelRect b) {
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+
+// The rectangles to redraw for these non-empty boxes, as changedAreas gives
+// them.
+std::vector<PixelRect> mergeAreas(std::vector<PixelRect> boxes, std::int64_t width, std::int64_t height) {
+    // Beyond these many, merging pairwise costs more than it saves.
+    constexpr std::size_t mostPairwise = 64;
+    constexpr std::size_t mostAreas = 16;
+    const auto around = [](const std::vector<PixelRect>& rects) {
+        PixelRect all = rects.front();
+        for (const PixelRect& r : rects) all = unite(all, r);
+        return std::vector<PixelRect>{all};
+    };
+    if (boxes.empty()) return boxes;
+    if (boxes.size() > mostPairwise) boxes = around(boxes);
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < boxes.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
+                if (!near(boxes[i], boxes[j])) continue;
+                boxes[i] = unite(boxes[i], boxes[j]);
+                boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+            }
+        }
+    }
+    if (boxes.size() > mostAreas) boxes = around(boxes);
+    std::int64_t area = 0;
+    for (const PixelRect& r : boxes) area += r.area();
+    if (2 * area >= width * height) return {{0, 0, width, height}};
+    return boxes;
+}
+
+}  // namespace
+
+std::vector<Primitive> primitiveBoxes(const DrawList& list, std::int64_t width, std::int64_t height) {
+    std::vector<Primitive> out;
+    for (std::size_t b = 0; b < list.batches.size(); ++b) {
+        const Batch& batch = list.batches[b];
+        const std::size_t per = verticesPerPrimitive(batch.kind);
+        for (std::size_t first = batch.first; first + per <= batch.first + batch.count; first += per) {
+            const PixelRect box = batch.kind == BatchKind::Bitmap ? boxOf(list.textured, first, per, width, height)
+                                                                  : boxOf(list.coloured, first, per, width, height);
+            out.push_back({b, first, per, box});
+        }
+    }
+    return out;
+}
+
+std::vector<PixelRect> changedAreas(const DrawList& before, const std::vector<Primitive>& beforePrimitives,
+                                    const DrawList& after, const std::vector<Primitive>& afterPrimitives,
+                                    std::int64_t width, std::int64_t height) {
+    const std::size_t n = beforePrimitives.size();
+    const std::size_t m = afterPrimitives.size();
+    const auto same = [&](std::size_t i, std::size_t j) {
+        return samePrimitive(before, beforePrimitives[i], after, afterPrimitives[j]);
+    };
+    std::size_t head = 0;
+    while (head < n && head < m && same(head, head)) ++head;
+    std::size_t tail = 0;
+    while (tail < n - head && tail < m - head && same(n - 1 - tail, m - 1 - tail)) ++tail;
+    std::vector<PixelRect> boxes;
+    const auto add = [&boxes](const Primitive& p) {
+        if (!p.box.empty()) boxes.push_back(p.box);
+    };
+    if (n == m) {
+        for (std::size_t i = head; i < n - tail; ++i) {
+            if (same(i, i)) continue;
+            add(beforePrimitives[i]);
+            add(afterPrimitives[i]);
+        }
+    } else {
+        for (std::size_t i = head; i < n - tail; ++i) add(beforePrimitives[i]);
+        for (std::size_t j = head; j < m - tail; ++j) add(afterPrimitives[j]);
+    }
+    return mergeAreas(std::move(boxes), width, height);
 }
 
 bool isOpaque(const Bitmap& b) {
@@ -303,11 +477,11 @@ bool isOpaque(const Bitmap& b) {
     return true;
 }
 
-Renderer::Renderer() = default;
+Renderer::Renderer(Redraw redraw) : redraw_(redraw) {}
 
 Renderer::~Renderer() {
     for (const auto& entry : placed_) {
-        if (!entry.second.inAtlas) glDeleteTextures(1, &entry.second.place.texture);
+        if (!entry.second.inAtlas) forget(entry.second);
     }
     if (atlasTexture_ != 0) glDeleteTextures(1, &atlasTexture_);
 }
@@ -329,50 +503,88 @@ void setSampling() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-TexturePlace ownTexture(const Bitmap& b, bool opaque) {
+// A new texture of width x height texels, its contents undefined.
+unsigned int newTexture(std::int64_t width, std::int64_t height) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     setSampling();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    return name;
+}
+
+TexturePlace wholeTexture(const Bitmap& b, bool opaque) {
+    const unsigned int name = newTexture(b.width, b.height);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, b.rgba.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(b.width), static_cast<GLsizei>(b.height), GL_RGBA,
+                    GL_UNSIGNED_BYTE, b.rgba.data());
     return {name, 0.0f, 0.0f, 1.0f, 1.0f, opaque};
 }
 
-// Writes b and its frame around `at` in the atlas texture `atlas`. Edges at
-// whole texels: with nearest sampling every pixel centre inside the quad reads
-// a texel of the bitmap, and one landing exactly on an edge reads the frame,
-// which repeats that edge.
-TexturePlace uploadToAtlas(unsigned int atlas, std::int64_t side, AtlasRect at, const Bitmap& b, bool opaque) {
-    const std::vector<std::uint8_t> framed = framedPixels(b);
-    glBindTexture(GL_TEXTURE_2D, atlas);
+// Writes `part` of b and its frame around `at` in `texture`, which is
+// sheetWidth x sheetHeight texels. Edges at whole texels: with nearest
+// sampling every pixel centre inside the quad reads a texel of the part, and
+// one landing exactly on an edge reads the frame, which holds what lies beyond
+// that edge.
+TexturePlace uploadFramed(unsigned int texture, std::int64_t sheetWidth, std::int64_t sheetHeight, AtlasRect at,
+                          const Bitmap& b, AtlasRect part, bool opaque) {
+    const std::vector<std::uint8_t> framed = framedPixels(b, part);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(at.x - 1), static_cast<GLint>(at.y - 1),
                     static_cast<GLsizei>(at.width + 2), static_cast<GLsizei>(at.height + 2), GL_RGBA, GL_UNSIGNED_BYTE,
                     framed.data());
-    const auto coordinate = [side](std::int64_t texels) {
-        return static_cast<float>(texels) / static_cast<float>(side);
+    const auto across = [sheetWidth](std::int64_t texels) {
+        return static_cast<float>(texels) / static_cast<float>(sheetWidth);
     };
-    return {atlas, coordinate(at.x), coordinate(at.y), coordinate(at.x + at.width), coordinate(at.y + at.height),
-            opaque};
+    const auto down = [sheetHeight](std::int64_t texels) {
+        return static_cast<float>(texels) / static_cast<float>(sheetHeight);
+    };
+    return {texture, across(at.x), down(at.y), across(at.x + at.width), down(at.y + at.height), opaque};
+}
+
+TexturePlace uploadToAtlas(unsigned int atlas, std::int64_t side, AtlasRect at, const Bitmap& b, bool opaque) {
+    return uploadFramed(atlas, side, side, at, b, {0, 0, b.width, b.height}, opaque);
 }
 
 }  // namespace
 
-TexturePlace Renderer::place(const std::shared_ptr<const Bitmap>& bitmap) {
+std::span<const TexturePiece> Renderer::place(const std::shared_ptr<const Bitmap>& bitmap) {
     const auto found = placed_.find(bitmap.get());
     if (found != placed_.end()) {
-        if (!found->second.bitmap.expired()) return found->second.place;
+        if (!found->second.bitmap.expired()) return found->second.pieces;
         // The bitmap that had this address is gone; this is a new one.
         forget(found->second);
         placed_.erase(found);
     }
     const bool opaque = isOpaque(*bitmap);
     const std::optional<TexturePlace> shared = placeInAtlas(*bitmap, opaque);
-    const TexturePlace at = shared ? *shared : ownTexture(*bitmap, opaque);
-    placed_.emplace(bitmap.get(), Placed{bitmap, at, shared.has_value()});
-    return at;
+    std::vector<TexturePiece> pieces = shared
+                                           ? std::vector<TexturePiece>{{{0, 0, bitmap->width, bitmap->height}, *shared}}
+                                           : ownTextures(*bitmap, opaque);
+    // Elements of an unordered_map stay where they are while others come and
+    // go, so the pieces stay put for the rest of the flattening.
+    return placed_.insert_or_assign(bitmap.get(), Placed{bitmap, std::move(pieces), shared.has_value()})
+        .first->second.pieces;
+}
+
+std::vector<TexturePiece> Renderer::ownTextures(const Bitmap& bitmap, bool opaque) {
+    if (largestTexture_ == 0) {
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        // OpenGL guarantees at least 64 (1024 from version 3.0 on).
+        largestTexture_ = std::max<std::int64_t>(largest, 64);
+    }
+    const std::vector<AtlasRect> parts = textureParts(bitmap.width, bitmap.height, largestTexture_);
+    if (parts.size() == 1) return {{parts[0], wholeTexture(bitmap, opaque)}};
+    std::vector<TexturePiece> pieces;
+    for (const AtlasRect& part : parts) {
+        const unsigned int texture = newTexture(part.width + 2, part.height + 2);
+        pieces.push_back({part, uploadFramed(texture, part.width + 2, part.height + 2, {1, 1, part.width, part.height},
+                                             bitmap, part, opaque)});
+    }
+    return pieces;
 }
 
 std::optional<TexturePlace> Renderer::placeInAtlas(const Bitmap& bitmap, bool opaque) {
@@ -382,23 +594,18 @@ std::optional<TexturePlace> Renderer::placeInAtlas(const Bitmap& bitmap, bool op
         atlasOverflowed_ = true;
         return std::nullopt;
     }
-    if (atlasTexture_ == 0) {
-        glGenTextures(1, &atlasTexture_);
-        glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-        setSampling();
-        // Unwritten texels are never sampled, so they are left undefined.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(atlas_.side()),
-                     static_cast<GLsizei>(atlas_.side()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    }
+    // Unwritten texels are never sampled, so they are left undefined.
+    if (atlasTexture_ == 0) atlasTexture_ = newTexture(atlas_.side(), atlas_.side());
     return uploadToAtlas(atlasTexture_, atlas_.side(), *at, bitmap, opaque);
 }
 
 void Renderer::forget(const Placed& placed) {
+    texturesChanged_ = true;
     if (placed.inAtlas) {
         atlasHasHoles_ = true;
-    } else {
-        glDeleteTextures(1, &placed.place.texture);
+        return;
     }
+    for (const TexturePiece& piece : placed.pieces) glDeleteTextures(1, &piece.place.texture);
 }
 
 void Renderer::freeDead() {
@@ -425,28 +632,56 @@ void Renderer::repackAtlas() {
     atlas_.clear();
     for (auto& [bitmap, placed] : live) {
         const std::optional<AtlasRect> at = atlas_.pack(bitmap->width, bitmap->height);
+        TexturePlace& place = placed->pieces.front().place;
         if (at) {
-            placed->place = uploadToAtlas(atlasTexture_, atlas_.side(), *at, *bitmap, placed->place.opaque);
+            place = uploadToAtlas(atlasTexture_, atlas_.side(), *at, *bitmap, place.opaque);
         } else {
-            placed->place = ownTexture(*bitmap, placed->place.opaque);
+            place = wholeTexture(*bitmap, place.opaque);
             placed->inAtlas = false;
         }
     }
     atlasHasHoles_ = false;
+    texturesChanged_ = true;
 }
 
-void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std::int64_t height) {
-    // Flattened first: reading a glyph for the first time borrows the
-    // viewport and the matrices, which are set for drawing below.
-    const DrawList list = flattenPicture(
-        p, [this](unsigned char c) -> const Glyph& { return glyph(c); },
-        [this](const std::shared_ptr<const Bitmap>& b) { return place(b); });
+namespace {
 
+// Consecutive vertices of one batch, drawn by one call.
+struct Run {
+    std::size_t batch;
+    std::size_t first;
+    std::size_t count;
+};
+
+std::vector<Run> wholeBatches(const DrawList& list) {
+    std::vector<Run> runs;
+    for (std::size_t b = 0; b < list.batches.size(); ++b)
+        runs.push_back({b, list.batches[b].first, list.batches[b].count});
+    return runs;
+}
+
+// The primitives whose boxes meet `area`, in drawing order, neighbours of one
+// batch joined.
+std::vector<Run> runsMeeting(const std::vector<Primitive>& primitives, PixelRect area) {
+    std::vector<Run> runs;
+    for (const Primitive& p : primitives) {
+        if (!intersect(p.box, area)) continue;
+        if (!runs.empty() && runs.back().batch == p.batch && runs.back().first + runs.back().count == p.first) {
+            runs.back().count += p.count;
+        } else {
+            runs.push_back({p.batch, p.first, p.count});
+        }
+    }
+    return runs;
+}
+
+// Sets up the width x height viewport with the picture origin at its centre
+// and the state that every drawing starts from.
+void beginDrawing(std::int64_t width, std::int64_t height, Colour background) {
     const float halfWidth = static_cast<float>(width) / 2.0f;
     const float halfHeight = static_cast<float>(height) / 2.0f;
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     glClearColor(background.r, background.g, background.b, background.a);
-    glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0f, 1.0f);
@@ -459,11 +694,23 @@ void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glEnableClientState(GL_VERTEX_ARRAY);
+}
 
-    enum class Arrays { None, Coloured, Textured };
-    Arrays bound = Arrays::None;
+void endDrawing() {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+}
+
+// Between beginDrawing and endDrawing.
+void drawRuns(const DrawList& list, const std::vector<Run>& runs) {
+    enum class Arrays { Unbound, Coloured, Textured };
+    Arrays bound = Arrays::Unbound;
     bool blending = true;
-    for (const Batch& batch : list.batches) {
+    for (const Run& run : runs) {
+        const Batch& batch = list.batches[run.batch];
         // Texture colours replace the fragment's, so an opaque bitmap's
         // alpha is exactly 1 and blending would leave its pixels unchanged.
         const bool blend = batch.kind != BatchKind::Bitmap || !batch.opaque;
@@ -485,7 +732,7 @@ void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std
                 bound = Arrays::Textured;
             }
             glBindTexture(GL_TEXTURE_2D, batch.texture);
-            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
         } else {
             if (bound != Arrays::Coloured) {
                 glDisable(GL_TEXTURE_2D);
@@ -495,18 +742,82 @@ void Renderer::draw(const Picture& p, Colour background, std::int64_t width, std
                 glColorPointer(4, GL_FLOAT, sizeof(ColouredVertex), &list.coloured[0].colour.r);
                 bound = Arrays::Coloured;
             }
-            glDrawArrays(batch.kind == BatchKind::Triangles ? GL_TRIANGLES : GL_LINES, static_cast<GLint>(batch.first),
-                         static_cast<GLsizei>(batch.count));
+            glDrawArrays(batch.kind == BatchKind::Triangles ? GL_TRIANGLES : GL_LINES, static_cast<GLint>(run.first),
+                         static_cast<GLsizei>(run.count));
         }
     }
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
+}
+
+// Copies the rectangle of the current drawable's back buffer to its window,
+// leaving the back buffer as it is; null where GLX_MESA_copy_sub_buffer is
+// missing.
+using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+
+CopySubBuffer findCopySubBuffer() {
+    Display* display = glXGetCurrentDisplay();
+    if (display == nullptr) return nullptr;
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (extensions == nullptr || std::strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr) return nullptr;
+    return reinterpret_cast<CopySubBuffer>(glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+}
+
+}  // namespace
+
+Redrawn Renderer::draw(const Picture& p, Colour background, std::int64_t width, std::int64_t height) {
+    // Flattened first: reading a glyph for the first time borrows the
+    // viewport and the matrices, which are set for drawing below.
+    DrawList list = flattenPicture(
+        p, [this](unsigned char c) -> const Glyph& { return glyph(c); },
+        [this](const std::shared_ptr<const Bitmap>& b) { return place(b); });
+
+    if (!copySubBuffer_) copySubBuffer_ = reinterpret_cast<void (*)()>(findCopySubBuffer());
+    const auto copy = reinterpret_cast<CopySubBuffer>(*copySubBuffer_);
+    const PixelRect whole{0, 0, width, height};
+    std::vector<Primitive> primitives;
+    std::vector<PixelRect> areas{whole};
+    if (redraw_ == Redraw::Changed && copy != nullptr) {
+        primitives = primitiveBoxes(list, width, height);
+        const bool known =
+            kept_ && keptWidth_ == width && keptHeight_ == height && keptBackground_ == background && !texturesChanged_;
+        if (known) areas = changedAreas(*kept_, keptPrimitives_, list, primitives, width, height);
+    }
+
+    beginDrawing(width, height, background);
+    glEnable(GL_SCISSOR_TEST);
+    Redrawn redrawn{0, false};
+    for (const PixelRect& area : areas) {
+        glScissor(static_cast<GLint>(area.left), static_cast<GLint>(area.bottom),
+                  static_cast<GLsizei>(area.right - area.left), static_cast<GLsizei>(area.top - area.bottom));
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawRuns(list, area == whole ? wholeBatches(list) : runsMeeting(primitives, area));
+        redrawn = {redrawn.pixels + area.area(), area == whole};
+    }
+    glDisable(GL_SCISSOR_TEST);
+    endDrawing();
+
+    if (copy == nullptr) {
+        glXSwapBuffers(glXGetCurrentDisplay(), glXGetCurrentDrawable());
+    } else {
+        // Nothing changed: the window asks to be painted again.
+        if (areas.empty()) areas.push_back(whole);
+        for (const PixelRect& area : areas) {
+            copy(glXGetCurrentDisplay(), glXGetCurrentDrawable(), static_cast<int>(area.left),
+                 static_cast<int>(area.bottom), static_cast<int>(area.right - area.left),
+                 static_cast<int>(area.top - area.bottom));
+        }
+    }
+    if (redraw_ == Redraw::Changed && copy != nullptr) {
+        kept_ = std::move(list);
+        keptPrimitives_ = std::move(primitives);
+        keptWidth_ = width;
+        keptHeight_ = height;
+        keptBackground_ = background;
+    }
+    texturesChanged_ = false;
     freeDead();
     if (atlasOverflowed_ && atlasHasHoles_) repackAtlas();
     atlasOverflowed_ = false;
+    return redrawn;
 }
 
 void limitSoftwareRasterizerThreads() { setenv("LP_NUM_THREADS", "2", /*overwrite=*/0); }

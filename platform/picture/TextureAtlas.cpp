@@ -35,18 +35,25 @@ void TextureAtlas::clear() {
     nextTop_ = 0;
 }
 
-std::vector<std::uint8_t> framedPixels(const Bitmap& b) {
-    const auto width = static_cast<std::size_t>(b.width);
-    const auto height = static_cast<std::size_t>(b.height);
+std::vector<std::uint8_t> framedPixels(const Bitmap& b) { return framedPixels(b, {0, 0, b.width, b.height}); }
+
+std::vector<std::uint8_t> framedPixels(const Bitmap& b, AtlasRect part) {
+    const auto width = static_cast<std::size_t>(part.width);
+    const auto height = static_cast<std::size_t>(part.height);
     const std::size_t framedWidth = width + 2;
+    // The pixel of b at (column, row), both clamped into b.
+    const auto pixel = [&b](std::int64_t column, std::int64_t row) {
+        const std::int64_t x = std::clamp<std::int64_t>(column, 0, b.width - 1);
+        const std::int64_t y = std::clamp<std::int64_t>(row, 0, b.height - 1);
+        return b.rgba.data() + static_cast<std::size_t>(y * b.width + x) * 4;
+    };
     std::vector<std::uint8_t> out(framedWidth * (height + 2) * 4);
     for (std::size_t row = 0; row < height + 2; ++row) {
-        const std::size_t from = std::clamp<std::size_t>(row, 1, height) - 1;
-        const std::uint8_t* source = b.rgba.data() + from * width * 4;
+        const std::int64_t from = part.y + static_cast<std::int64_t>(row) - 1;
         std::uint8_t* target = out.data() + row * framedWidth * 4;
-        std::copy(source, source + 4, target);
-        std::copy(source, source + width * 4, target + 4);
-        std::copy(source + (width - 1) * 4, source + width * 4, target + (width + 1) * 4);
+        std::copy(pixel(part.x - 1, from), pixel(part.x - 1, from) + 4, target);
+        std::copy(pixel(part.x, from), pixel(part.x, from) + width * 4, target + 4);
+        std::copy(pixel(part.x + part.width, from), pixel(part.x + part.width, from) + 4, target + (width + 1) * 4);
     }
     return out;
 }

@@ -10,7 +10,8 @@
 
 #include "platform/picture/Picture.hpp"
 
-// In texels from the sheet's top-left corner.
+// In texels from the sheet's top-left corner (or, for a part of a bitmap, in
+// pixels from the bitmap's).
 struct AtlasRect {
     std::int64_t x;
     std::int64_t y;
@@ -59,3 +60,9 @@ private:
 // as it would from a texture of its own clamped at its edges, and never the
 // neighbouring bitmap. Requires rgba to hold width x height pixels.
 [[nodiscard]] std::vector<std::uint8_t> framedPixels(const Bitmap& b);
+
+// The same for the part of b that `part` covers (which must lie inside b):
+// its frame holds the pixels of b around the part, and repeats b's edge pixels
+// only where it lies outside b. So a sample that strays just past the part's
+// edge reads what one texture holding all of b would give there.
+[[nodiscard]] std::vector<std::uint8_t> framedPixels(const Bitmap& b, AtlasRect part);

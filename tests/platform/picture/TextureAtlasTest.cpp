@@ -84,4 +84,27 @@ TEST(TextureAtlas, FrameRepeatsTheEdgePixels) {
     for (std::size_t i = 0; i < framed.size(); ++i) EXPECT_EQ(framed[i], expected[i / 4]) << "byte " << i;
 }
 
+TEST(TextureAtlas, FrameOfAPartHoldsThePixelsAroundIt) {
+    // 4 x 3 pixels numbered 1 to 12 row by row; each pixel's bytes are its
+    // number.
+    Bitmap b{4, 3, {}};
+    for (std::uint8_t n = 1; n <= 12; ++n) b.rgba.insert(b.rgba.end(), 4, n);
+    struct Case {
+        AtlasRect part;
+        std::vector<std::uint8_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {{1, 1, 2, 1}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {{3, 0, 1, 2}, {3, 4, 4, 3, 4, 4, 7, 8, 8, 11, 12, 12}},
+        {{0, 2, 2, 1}, {5, 5, 6, 7, 9, 9, 10, 11, 9, 9, 10, 11}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> framed = framedPixels(b, c.part);
+        ASSERT_EQ(framed.size(), c.expected.size() * 4);
+        for (std::size_t i = 0; i < framed.size(); ++i) {
+            EXPECT_EQ(framed[i], c.expected[i / 4]) << "part at " << c.part.x << ", " << c.part.y << ", byte " << i;
+        }
+    }
+}
+
 }  // namespace
