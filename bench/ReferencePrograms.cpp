@@ -1,5 +1,5 @@
 // Tiny GLUT programs that scripts/bench measures beside the running game,
-// each in a 640 x 480 window. Two yardsticks for its processor share, which
+// each in a 640 x 480 window at (800, 50). Two yardsticks for its processor share, which
 // redraw 60 times a second, on the wall clock, as long as they run (measured
 // with scripts/cpu-share beside the walking game):
 //   bench_reference naive       clears to white, then draws 49 textured quads
@@ -159,6 +159,9 @@ int main(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(windowWidth, windowHeight);
+    // Where the game's window stands: wholly on the screen, so that its
+    // pixels can be read back.
+    glutInitWindowPosition(800, 50);
     glutCreateWindow(latency ? "Latency reference" : naive ? "Naive reference" : "Clear and swap reference");
     if (latency) {
         redrawOnTimer = mode == "timer";
