@@ -201,7 +201,13 @@ private:
         return {radius * std::cos(angle), radius * std::sin(angle)};
     }
 
+    // A shape of alpha 0 (or less, which OpenGL clamps to 0) leaves every
+    // pixel as it was, blended as shapes are, so it is left out: a faded-out
+    // veil neither costs drawing nor marks the window as changed.
+    static bool invisible(Colour colour) { return colour.a <= 0.0f; }
+
     void triangle(Point p0, Point p1, Point p2, Colour colour) {
+        if (invisible(colour)) return;
         out_.coloured.push_back({p0.x, p0.y, colour});
         out_.coloured.push_back({p1.x, p1.y, colour});
         out_.coloured.push_back({p2.x, p2.y, colour});
@@ -209,6 +215,7 @@ private:
     }
 
     void segment(Point p0, Point p1, Colour colour) {
+        if (invisible(colour)) return;
         out_.coloured.push_back({p0.x, p0.y, colour});
         out_.coloured.push_back({p1.x, p1.y, colour});
         grow(BatchKind::Lines, 0, false, 2);

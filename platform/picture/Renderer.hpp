@@ -159,7 +159,8 @@ using GlyphLookup = std::function<const Glyph&(unsigned char)>;
 // corner (exact for convex ones); a thick circle becomes the ring from
 // r - t/2 to r + t/2 (inner radius clamped at 0). Rotations turn clockwise
 // for positive degrees. The innermost colour applies, black where there is
-// none; bitmaps show their own colours, read from where `place` puts them, one
+// none, and a shape whose colour has alpha 0 is left out (it changes no
+// pixel); bitmaps show their own colours, read from where `place` puts them, one
 // quad per piece (the quads of neighbouring pieces share their corners
 // exactly, so no pixel falls between them or is drawn twice).
 // Needs no OpenGL context; the glyphs come from `glyph`, which must return a

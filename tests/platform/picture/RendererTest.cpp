@@ -100,6 +100,10 @@ TEST(Renderer, InnermostColourWinsAndBlackIsTheDefault) {
         {"inner over outer", coloured(red, coloured(blue, shape)), {blue}},
         {"list under one colour", coloured(red, pictures({shape, coloured(green, shape), shape})), {red, green, red}},
         {"colour ends with its subtree", pictures({coloured(red, shape), shape}), {red, black}},
+        {"alpha 0 leaves the shape out", coloured({1.0f, 1.0f, 1.0f, 0.0f}, shape), {}},
+        {"an inner colour shows through a clear one",
+         coloured({1.0f, 1.0f, 1.0f, 0.0f}, pictures({shape, coloured(red, shape)})),
+         {red}},
     };
     for (const Case& c : cases) {
         const DrawList list = flatten(c.picture);
