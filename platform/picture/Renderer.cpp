@@ -451,28 +451,36 @@ std::vector<Primitive> primitiveBoxes(const DrawList& list, std::int64_t width, 
 std::vector<PixelRect> changedAreas(const DrawList& before, const std::vector<Primitive>& beforePrimitives,
                                     const DrawList& after, const std::vector<Primitive>& afterPrimitives,
                                     std::int64_t width, std::int64_t height) {
-    const std::size_t n = beforePrimitives.size();
-    const std::size_t m = afterPrimitives.size();
-    const auto same = [&](std::size_t i, std::size_t j) {
-        return samePrimitive(before, beforePrimitives[i], after, afterPrimitives[j]);
+    // Only primitives that touch the viewport are compared: one outside it
+    // changes no pixel, so an off-screen card or line of credits coming or
+    // going shifts nothing that follows it.
+    const auto onScreen = [](const std::vector<Primitive>& primitives) {
+        std::vector<const Primitive*> visible;
+        visible.reserve(primitives.size());
+        for (const Primitive& p : primitives) {
+            if (!p.box.empty()) visible.push_back(&p);
+        }
+        return visible;
     };
+    const std::vector<const Primitive*> was = onScreen(beforePrimitives);
+    const std::vector<const Primitive*> is = onScreen(afterPrimitives);
+    const std::size_t n = was.size();
+    const std::size_t m = is.size();
+    const auto same = [&](std::size_t i, std::size_t j) { return samePrimitive(before, *was[i], after, *is[j]); };
     std::size_t head = 0;
     while (head < n && head < m && same(head, head)) ++head;
     std::size_t tail = 0;
     while (tail < n - head && tail < m - head && same(n - 1 - tail, m - 1 - tail)) ++tail;
     std::vector<PixelRect> boxes;
-    const auto add = [&boxes](const Primitive& p) {
-        if (!p.box.empty()) boxes.push_back(p.box);
-    };
     if (n == m) {
         for (std::size_t i = head; i < n - tail; ++i) {
             if (same(i, i)) continue;
-            add(beforePrimitives[i]);
-            add(afterPrimitives[i]);
+            boxes.push_back(was[i]->box);
+            boxes.push_back(is[i]->box);
         }
     } else {
-        for (std::size_t i = head; i < n - tail; ++i) add(beforePrimitives[i]);
-        for (std::size_t j = head; j < m - tail; ++j) add(afterPrimitives[j]);
+        for (std::size_t i = head; i < n - tail; ++i) boxes.push_back(was[i]->box);
+        for (std::size_t j = head; j < m - tail; ++j) boxes.push_back(is[j]->box);
     }
     return mergeAreas(std::move(boxes), width, height);
 }

@@ -188,8 +188,10 @@ struct Primitive {
 // The rectangles to redraw so that a width x height viewport showing `before`
 // comes to show `after` (same background, every texture holding the same
 // texels): together they cover the box of every primitive of either list
-// that has no identical counterpart in the other. Counterparts: the lists'
-// common beginning and common end match primitive for primitive; between
+// that has no identical counterpart in the other. Primitives outside the
+// viewport (empty boxes) touch no pixel and are passed over; of the others,
+// the lists' common beginning and common end match primitive for primitive;
+// between
 // them, primitives at the same position match when both middles are equally
 // long, and none do otherwise. Nearby rectangles are merged, and many small
 // ones become the one rectangle around them; when they would cover half the

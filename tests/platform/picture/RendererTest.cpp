@@ -365,6 +365,7 @@ TEST(Renderer, ChangedAreasCoverEveryPrimitiveThatDiffersAndNothingFarFromIt) {
         Colour lastSquare = green;
         bool extraSquare = false;
         bool withLastSquare = true;
+        bool offScreenSquare = false;
     };
     const auto squareAt = [](float x, float y, Colour c) {
         return coloured(c, translated(x, y, polygon(centredRectangleCorners(20.0f, 20.0f))));
@@ -381,7 +382,8 @@ TEST(Renderer, ChangedAreasCoverEveryPrimitiveThatDiffersAndNothingFarFromIt) {
         return pictures({pictures(std::move(squares)),
                          translated(scene.figureAt.x, scene.figureAt.y,
                                     scaled(scene.figureScale, scene.figureScale, figurePicture)),
-                         translated(-300.0f, 200.0f, text("Level 1"))});
+                         translated(-300.0f, 200.0f, text("Level 1")),
+                         scene.offScreenSquare ? squareAt(2000.0f, 2000.0f, blue) : blank()});
     };
     const auto changed = [](const std::function<void(Scene&)>& change) {
         Scene scene;
@@ -425,6 +427,14 @@ TEST(Renderer, ChangedAreasCoverEveryPrimitiveThatDiffersAndNothingFarFromIt) {
          changed([](Scene& s) { s.thirdSquare = blue; }),
          {squareBox(-120.0f, -200.0f)},
          {figureBox(0.0f), squareBox(-280.0f, -200.0f), caption},
+         1},
+        {"one square's colour, and a square outside the window",
+         changed([](Scene& s) {
+             s.thirdSquare = blue;
+             s.offScreenSquare = true;
+         }),
+         {squareBox(-120.0f, -200.0f)},
+         {figureBox(0.0f), squareBox(40.0f, -200.0f), caption},
          1},
         {"a square inserted",
          changed([](Scene& s) { s.extraSquare = true; }),
