@@ -191,12 +191,12 @@ struct Primitive {
 // that has no identical counterpart in the other. Primitives outside the
 // viewport (empty boxes) touch no pixel and are passed over; of the others,
 // the lists' common beginning and common end match primitive for primitive;
-// between
-// them, primitives at the same position match when both middles are equally
-// long, and none do otherwise. Nearby rectangles are merged, and many small
-// ones become the one rectangle around them; when they would cover half the
-// viewport or more, the result is the whole viewport. Empty when the two
-// draw the same. The primitive lists are primitiveBoxes of the draw lists.
+// between them, primitives at the same position match when both middles are
+// equally long, and none do otherwise. Nearby rectangles are merged, and many
+// small ones become the one rectangle around them; when they would cover
+// half the viewport or more, the result is the whole viewport. Empty when the
+// two draw the same. The primitive lists are primitiveBoxes of the draw
+// lists.
 [[nodiscard]] std::vector<PixelRect> changedAreas(const DrawList& before,
                                                   const std::vector<Primitive>& beforePrimitives, const DrawList& after,
                                                   const std::vector<Primitive>& afterPrimitives, std::int64_t width,
