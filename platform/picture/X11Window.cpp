@@ -22,13 +22,36 @@ void selectCoreInputOnly(CurrentXWindow window) {
 
 namespace {
 
-// The window destroyed by another client, and the error handler that was in
-// place before errors about it were ignored.
-unsigned long destroyedWindow = 0;
+// The watched window and the watch's own connection, for the error handler;
+// whether the window is known to be destroyed; the handler that was in place
+// before.
+Display* watchDisplay = nullptr;
+unsigned long watchedWindow = 0;
+bool watchedWindowGone = false;
 XErrorHandler previousErrorHandler = nullptr;
 
+// Whether another client has destroyed the watched window, asked about an
+// error of connection `erring`. Freeglut and Mesa go on drawing into the
+// window until the next turn reads the DestroyNotify, so an error about it
+// can come first. The server sent that event before it refused the drawing,
+// so a round trip on the watch's connection brings it in; it is put back for
+// changes(). Xlib forbids a handler to use the connection whose error it
+// handles, so the watch's own errors are judged by what is known already.
+bool watchedWindowDestroyed(Display* erring) {
+    if (watchedWindowGone) return true;
+    if (watchDisplay == nullptr || erring == watchDisplay) return false;
+    XSync(watchDisplay, False);
+    XEvent event;
+    if (!XCheckTypedWindowEvent(watchDisplay, watchedWindow, DestroyNotify, &event)) return false;
+    XPutBackEvent(watchDisplay, &event);
+    return true;
+}
+
+// Errors about the window once it has been destroyed are ignored: freeglut
+// still holds the window and destroys it again at exit. Every other error
+// goes to the handler that was in place.
 int ignoreErrorsAboutDestroyedWindow(Display* display, XErrorEvent* error) {
-    if (error->resourceid == destroyedWindow) return 0;
+    if (watchedWindow != 0 && error->resourceid == watchedWindow && watchedWindowDestroyed(display)) return 0;
     return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
 
@@ -51,6 +74,9 @@ void WindowWatch::watch(unsigned long window) {
     XSelectInput(display_, window, FocusChangeMask | StructureNotifyMask);
     // In effect before the first key can reach the window.
     XSync(display_, False);
+    watchDisplay = display_;
+    watchedWindow = window;
+    previousErrorHandler = XSetErrorHandler(ignoreErrorsAboutDestroyedWindow);
 }
 
 std::vector<WindowChange> WindowWatch::changes() {
@@ -62,8 +88,7 @@ std::vector<WindowChange> WindowWatch::changes() {
         if (event.type == FocusOut && event.xfocus.window == window_ && event.xfocus.detail != NotifyInferior)
             seen.push_back(WindowChange::FocusLost);
         if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
-            destroyedWindow = window_;
-            previousErrorHandler = XSetErrorHandler(ignoreErrorsAboutDestroyedWindow);
+            watchedWindowGone = true;
             seen.push_back(WindowChange::Destroyed);
         }
     }

@@ -39,15 +39,18 @@ public:
     WindowWatch(const WindowWatch&) = delete;
     WindowWatch& operator=(const WindowWatch&) = delete;
 
-    // Begins to watch the window (an X window of the same display).
+    // Begins to watch the window (an X window of the same display). From
+    // then on X errors about the window, on every connection, are ignored
+    // once another client has destroyed it (freeglut and Mesa may still draw
+    // into it before changes() reports it, and freeglut destroys it again at
+    // exit); every other error goes to the error handler in place before.
     void watch(unsigned long window);
 
     // What happened to the window since the last call, in order. Never
     // blocks. FocusLost: the keyboard focus left the window (moved to another
     // window, or another client grabbed the keyboard), so its keys' releases
     // go elsewhere from now on. Destroyed: another client destroyed the
-    // window; from then on X errors about it are ignored on every connection,
-    // since freeglut still holds the window and destroys it again at exit.
+    // window.
     [[nodiscard]] std::vector<WindowChange> changes();
 
 private:
