@@ -115,7 +115,11 @@ start_xvfb() {
   trap _wl_cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK_DIR/display" 2>"$WORK_DIR/xvfb.log" &
+  # -noreset: by default an X server resets itself whenever its last client
+  # leaves, and refuses connections while it does, so a program started just
+  # after the previous one ended (or after the last xdotool) could fail to
+  # open the display, more often the busier the machine.
+  Xvfb -noreset -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$WORK_DIR/display" 2>"$WORK_DIR/xvfb.log" &
   XVFB_PID=$!
   local start
   start=$(_wl_now)
