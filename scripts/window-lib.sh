@@ -320,13 +320,14 @@ PY
 #                               its standard output (the events that reach its
 #                               network) going to $WORK_DIR/events and its
 #                               standard error to $WORK_DIR/stderr; waits for
-#                               its window and sets DEMO_ID
-#   start_game                  starts the game (build/harrowmere) in a folder of
-#                               its own, $WORK_DIR/play, with the repository's
-#                               images, its standard output and error going to
+#                               its window and its first frame and sets DEMO_ID
+#   start_game_in DIR           starts the game (build/harrowmere) in DIR, its
+#                               standard output and error going to
 #                               $WORK_DIR/stdout and $WORK_DIR/stderr; waits
 #                               until its window shows the title screen and
 #                               sets GAME_ID
+#   start_game                  start_game_in a folder of its own,
+#                               $WORK_DIR/play, with the repository's images
 #   start_focus_thief           opens a window of a second X client (xev) away
 #                               from the program's window, waits until it is
 #                               mapped and sets THIEF_ID; `focus_window
@@ -365,19 +366,26 @@ start_layers_demo() {
     echo "the demo showed no window: $(cat "$WORK_DIR/stderr")" >&2
     return 1
   }
+  # The white background: a window that has not drawn yet is black all over,
+  # the colour of the demo's disc.
+  wait_for_pixel "$DEMO_ID" 5 5 255 255 255 || { echo "the demo's first frame did not appear" >&2; return 1; }
 }
 
-start_game() {
-  local game
+start_game_in() {
+  local dir=$1 game
   game="$(build_dir)/harrowmere"
   [[ -x "$game" ]] || { echo "$game is not built" >&2; return 1; }
-  mkdir -p "$WORK_DIR/play" && cp -r "$HARROWMERE_SOURCE_DIR/images" "$WORK_DIR/play/" || return 1
-  pushd "$WORK_DIR/play" >/dev/null || return 1
+  pushd "$dir" >/dev/null || return 1
   start_program "$WORK_DIR/stdout" "$WORK_DIR/stderr" "$game"
   popd >/dev/null || return 1
   GAME_ID=$(wait_for_window '^Harrowmere$') || { echo "no window: $(cat "$WORK_DIR/stderr")" >&2; return 1; }
   # The title's veil is white at alpha 0.9 over the whole window.
   wait_for_pixel "$GAME_ID" 630 10 255 255 255 4 || { echo "the title did not appear" >&2; return 1; }
+}
+
+start_game() {
+  mkdir -p "$WORK_DIR/play" && cp -r "$HARROWMERE_SOURCE_DIR/images" "$WORK_DIR/play/" || return 1
+  start_game_in "$WORK_DIR/play"
 }
 
 start_focus_thief() {

@@ -53,16 +53,10 @@ wait_for_exit "$PROGRAM_PID" || fail "Escape did not end the game"
 ((EXIT_STATUS == 0)) || fail "Escape ended the game with status $EXIT_STATUS"
 
 # ---- the shipped images: the title, a step that dismisses it, a step ----
-mkdir "$WORK_DIR/play"
-cp -r "$HARROWMERE_SOURCE_DIR/images" "$WORK_DIR/play/images" || fail "cannot copy the images"
-pushd "$WORK_DIR/play" >/dev/null || fail "no directory"
-start_program "$WORK_DIR/play.out" "$WORK_DIR/play.err" "$game"
-popd >/dev/null || fail "cannot return"
-id=$(wait_for_window '^Harrowmere$') || fail "no window: $(cat "$WORK_DIR/play.err")"
-# The title's veil is white at alpha 0.9 over the whole window.
-wait_for_pixel "$id" 630 10 255 255 255 4 || fail "the title did not appear"
+start_game || fail "the game did not start"
+id=$GAME_ID
 screenshot "$id" "$WORK_DIR/title.png" || fail "no screenshot"
-[[ ! -s "$WORK_DIR/play.err" ]] || fail "the images did not load: $(cat "$WORK_DIR/play.err")"
+[[ ! -s "$WORK_DIR/stderr" ]] || fail "the images did not load: $(cat "$WORK_DIR/stderr")"
 
 focus_window "$id" || fail "no focus"
 send_keys d || fail "xdotool key d failed"

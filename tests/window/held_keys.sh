@@ -12,7 +12,6 @@ start_xvfb
 start_layers_demo || fail "no demo"
 id=$DEMO_ID
 events="$WORK_DIR/events"
-wait_for_pixel "$id" 320 240 0 0 0 || fail "the first frame did not appear"
 start_focus_thief || fail "the second client's window did not appear"
 focus_window "$id" || fail "no focus"
 

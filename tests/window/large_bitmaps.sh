@@ -5,9 +5,7 @@ set -uo pipefail
 source "$HARROWMERE_SOURCE_DIR/scripts/window-lib.sh"
 
 program="$(build_dir)/tests/window/LargeBitmaps"
-game="$(build_dir)/harrowmere"
 [[ -x "$program" ]] || fail "$program is not built"
-[[ -x "$game" ]] || fail "$game is not built"
 start_xvfb
 
 start_program "$WORK_DIR/large.out" "$WORK_DIR/large.err" "$program"
@@ -30,12 +28,9 @@ header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
 info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
 open(sys.argv[1], "wb").write(header + info + pixels)
 PY
-pushd "$WORK_DIR/play" >/dev/null || fail "no directory"
-start_program "$WORK_DIR/play.out" "$WORK_DIR/play.err" "$game"
-popd >/dev/null || fail "cannot return"
-id=$(wait_for_window '^Harrowmere$') || fail "no window: $(cat "$WORK_DIR/play.err")"
-[[ ! -s "$WORK_DIR/play.err" ]] || fail "the images did not load: $(cat "$WORK_DIR/play.err")"
-wait_for_pixel "$id" 630 10 255 255 255 4 || fail "the title did not appear"
+start_game_in "$WORK_DIR/play" || fail "the game did not start"
+id=$GAME_ID
+[[ ! -s "$WORK_DIR/stderr" ]] || fail "the images did not load: $(cat "$WORK_DIR/stderr")"
 focus_window "$id" || fail "no focus"
 send_keys x || fail "xdotool key x failed"
 # V 6 5, the middle of the room, is floor: its centre is window pixel

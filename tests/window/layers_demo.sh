@@ -15,9 +15,6 @@ title=$(window_title "$id")
 geometry=$(window_geometry "$id")
 [[ "$geometry" == "800 50 640 480" ]] || fail "window geometry (x y width height) is $geometry, expected 800 50 640 480"
 
-# The white background shows that the first frame is up: a window that has
-# not drawn yet is black all over, the colour of the disc on the origin.
-wait_for_pixel "$id" 5 5 255 255 255 || fail "the first frame did not appear"
 shot="$WORK_DIR/picture.png"
 screenshot "$id" "$shot" || fail "no screenshot"
 
