@@ -263,10 +263,9 @@ Picture readBmpPicture(const std::string& path) {
     try {
         std::vector<std::uint8_t> bytes;
         std::int64_t fileSize = status.st_size;
-        readUpTo(path, file.get(), bytes, std::min(fileSize, headersMaxSize));
-        if (static_cast<std::int64_t>(bytes.size()) < std::min(fileSize, headersMaxSize)) {
-            fileSize = static_cast<std::int64_t>(bytes.size());
-        }
+        const std::int64_t headLength = std::min(fileSize, headersMaxSize);
+        readUpTo(path, file.get(), bytes, headLength);
+        if (static_cast<std::int64_t>(bytes.size()) < headLength) fileSize = static_cast<std::int64_t>(bytes.size());
         const PixelRows rows = checkHeaders(bytes, fileSize);
         const auto have = static_cast<std::int64_t>(bytes.size());
         if (rows.end() > have) readUpTo(path, file.get(), bytes, rows.end() - have);
