@@ -72,13 +72,22 @@ void deliver(HeldKeysUpdate update, Modifiers modifiers) {
     redrawIfChanged();
 }
 
-// Runs before every key event and every turn, so that a focus lost before a
-// key event is handled before it. The releases made at a focus loss carry no
-// modifiers (none is known outside the toolkit's input callbacks).
+// Runs before every key event, every turn and every redraw, so that a focus
+// lost before a key event is handled before it, and a redraw that freeglut
+// makes for an exposure repaints the whole window. An exposure that arrives
+// here only after freeglut's redraw for it asks for another. The releases
+// made at a focus loss carry no modifiers (none is known outside the
+// toolkit's input callbacks).
 void followWindowChanges() {
     for (const WindowChange change : loop->watch->changes()) {
-        if (change == WindowChange::Destroyed) std::exit(EXIT_SUCCESS);
-        deliver(loseFocus(loop->held), Modifiers{false, false, false});
+        switch (change) {
+            case WindowChange::Destroyed: std::exit(EXIT_SUCCESS);
+            case WindowChange::Exposed:
+                loop->renderer.windowLost();
+                glutPostRedisplay();
+                break;
+            case WindowChange::FocusLost: deliver(loseFocus(loop->held), Modifiers{false, false, false}); break;
+        }
     }
 }
 
@@ -169,6 +178,7 @@ void onReshape(int width, int height) {
 }
 
 void onDisplay() {
+    followWindowChanges();
     Picture picture = loop->picture();
     // The renderer shows the frame itself: it keeps it in the back buffer.
     loop->renderer.draw(picture, loop->background, loop->width, loop->height);

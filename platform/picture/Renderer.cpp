@@ -813,8 +813,7 @@ Redrawn Renderer::draw(const Picture& p, Colour background, std::int64_t width, 
     if (copy == nullptr) {
         glXSwapBuffers(glXGetCurrentDisplay(), glXGetCurrentDrawable());
     } else {
-        // Nothing changed: the window asks to be painted again.
-        if (areas.empty()) areas.push_back(whole);
+        if (windowLost_) areas = {whole};
         for (const PixelRect& area : areas) {
             copy(glXGetCurrentDisplay(), glXGetCurrentDrawable(), static_cast<int>(area.left),
                  static_cast<int>(area.bottom), static_cast<int>(area.right - area.left),
@@ -829,6 +828,7 @@ Redrawn Renderer::draw(const Picture& p, Colour background, std::int64_t width, 
         keptBackground_ = background;
     }
     texturesChanged_ = false;
+    windowLost_ = false;
     freeDead();
     if (atlasOverflowed_ && atlasHasHoles_) repackAtlas();
     atlasOverflowed_ = false;

@@ -14,9 +14,9 @@
 // can touch it. Then it copies just those rectangles from the back buffer to
 // the window (glXCopySubBufferMESA), so that neither drawing nor copying nor
 // the X server's work grows with the parts of the window that stay as they
-// are. Drawing a frame equal to the kept one copies the whole back buffer
-// again: that is how a window that must be painted again (an expose) gets its
-// pixels back.
+// are; a frame that draws as the kept one copies nothing. A window that must
+// be painted again (an expose) is told with windowLost(): the next drawing
+// copies the whole kept frame, whatever changed.
 //
 // This gives exactly the pixels of drawing everything: a pixel's colour
 // depends only on the primitives that cover it, in order, over the
@@ -245,8 +245,8 @@ public:
     // unblended, which looks the same and costs less). Its back buffer holds
     // the frame afterwards; the caller must not swap it. The window's pixels
     // are those of clearing it and drawing all of p, whichever Redraw the
-    // renderer uses; drawing the same picture again copies the whole kept
-    // frame to the window, which serves a window that must be painted again.
+    // renderer uses, as long as the window kept what was copied to it; where
+    // it did not, call windowLost() first.
     // Each bitmap is uploaded once, at its first drawing, and its space
     // freed after a drawing in which it is no longer alive; each character's
     // strokes are read from the font once.
@@ -262,6 +262,10 @@ public:
     // a frame of the pixels around it, so that it looks as it would from one
     // texture.
     Redrawn draw(const Picture& p, Colour background, std::int64_t width, std::int64_t height);
+
+    // The window's pixels are gone (it was uncovered, say): the next drawing
+    // copies all of the kept frame to it, not only what changed.
+    void windowLost() { windowLost_ = true; }
 
     // Room for sixteen of the largest bitmaps; the game's sprites take a
     // sliver of it.
@@ -308,4 +312,6 @@ private:
     std::int64_t keptWidth_ = 0;
     std::int64_t keptHeight_ = 0;
     Colour keptBackground_{};
+    // Set by windowLost() until the next drawing.
+    bool windowLost_ = false;
 };

@@ -71,7 +71,7 @@ WindowWatch::~WindowWatch() { XCloseDisplay(display_); }
 
 void WindowWatch::watch(unsigned long window) {
     window_ = window;
-    XSelectInput(display_, window, FocusChangeMask | StructureNotifyMask);
+    XSelectInput(display_, window, FocusChangeMask | ExposureMask | StructureNotifyMask);
     // In effect before the first key can reach the window.
     XSync(display_, False);
     watchDisplay = display_;
@@ -87,6 +87,9 @@ std::vector<WindowChange> WindowWatch::changes() {
         // A focus moving into a window inside this one still brings it the keys.
         if (event.type == FocusOut && event.xfocus.window == window_ && event.xfocus.detail != NotifyInferior)
             seen.push_back(WindowChange::FocusLost);
+        // The last of a run of exposures stands for all of them.
+        if (event.type == Expose && event.xexpose.window == window_ && event.xexpose.count == 0)
+            seen.push_back(WindowChange::Exposed);
         if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
             watchedWindowGone = true;
             seen.push_back(WindowChange::Destroyed);

@@ -24,7 +24,7 @@ struct CurrentXWindow {
 // extension's event data (an event it finds no window for keeps its data).
 void selectCoreInputOnly(CurrentXWindow window);
 
-enum class WindowChange { FocusLost, Destroyed };
+enum class WindowChange { FocusLost, Exposed, Destroyed };
 
 // A connection of its own to the display, watching one window from outside
 // freeglut, whose event loop reads neither focus changes nor the window's
@@ -49,8 +49,9 @@ public:
     // What happened to the window since the last call, in order. Never
     // blocks. FocusLost: the keyboard focus left the window (moved to another
     // window, or another client grabbed the keyboard), so its keys' releases
-    // go elsewhere from now on. Destroyed: another client destroyed the
-    // window.
+    // go elsewhere from now on. Exposed: parts of the window lost their
+    // pixels (it was uncovered) and must be painted again. Destroyed: another
+    // client destroyed the window.
     [[nodiscard]] std::vector<WindowChange> changes();
 
 private:
