@@ -776,6 +776,25 @@ CopySubBuffer findCopySubBuffer() {
     return reinterpret_cast<CopySubBuffer>(glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
 }
 
+void swapBuffers() { glXSwapBuffers(glXGetCurrentDisplay(), glXGetCurrentDrawable()); }
+
+// Whether the back buffer holds pixel (x, y). Mesa reads nothing from outside
+// the buffer (it clips the read to it first), so the sentinel stays where a
+// pixel read as a float would lie between 0 and 1.
+bool backBufferHolds(std::int64_t x, std::int64_t y) {
+    GLfloat red = -1.0f;
+    glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), 1, 1, GL_RED, GL_FLOAT, &red);
+    return red >= 0.0f;
+}
+
+// Whether the back buffer is width x height pixels: its corner pixel is
+// inside, and the pixels beside and above the corner are not.
+bool backBufferIs(std::int64_t width, std::int64_t height) {
+    glReadBuffer(GL_BACK);
+    return backBufferHolds(width - 1, height - 1) && !backBufferHolds(width, height - 1) &&
+           !backBufferHolds(width - 1, height);
+}
+
 }  // namespace
 
 Redrawn Renderer::draw(const Picture& p, Colour background, std::int64_t width, std::int64_t height) {
@@ -788,12 +807,18 @@ Redrawn Renderer::draw(const Picture& p, Colour background, std::int64_t width, 
     if (!copySubBuffer_) copySubBuffer_ = reinterpret_cast<void (*)()>(findCopySubBuffer());
     const auto copy = reinterpret_cast<CopySubBuffer>(*copySubBuffer_);
     const PixelRect whole{0, 0, width, height};
+    // The window has been given another size: the swap makes the back buffer
+    // take the window's size at this drawing, and shows the kept frame once
+    // more meanwhile.
+    if (copy != nullptr && backBuffer_ && *backBuffer_ != whole) {
+        swapBuffers();
+        backBuffer_.reset();
+    }
     std::vector<Primitive> primitives;
     std::vector<PixelRect> areas{whole};
     if (redraw_ == Redraw::Changed && copy != nullptr) {
         primitives = primitiveBoxes(list, width, height);
-        const bool known =
-            kept_ && keptWidth_ == width && keptHeight_ == height && keptBackground_ == background && !texturesChanged_;
+        const bool known = kept_ && backBuffer_ && keptBackground_ == background && !texturesChanged_;
         if (known) areas = changedAreas(*kept_, keptPrimitives_, list, primitives, width, height);
     }
 
@@ -810,8 +835,13 @@ Redrawn Renderer::draw(const Picture& p, Colour background, std::int64_t width, 
     glDisable(GL_SCISSOR_TEST);
     endDrawing();
 
-    if (copy == nullptr) {
-        glXSwapBuffers(glXGetCurrentDisplay(), glXGetCurrentDrawable());
+    if (copy != nullptr && !backBuffer_ && backBufferIs(width, height)) backBuffer_ = whole;
+    if (copy == nullptr || !backBuffer_) {
+        // Shows the back buffer whole, whatever its size; a back buffer of
+        // another size than the drawing's is the window's newer size, which
+        // the next drawing gets.
+        swapBuffers();
+        kept_.reset();
     } else {
         if (windowLost_) areas = {whole};
         for (const PixelRect& area : areas) {
@@ -819,13 +849,11 @@ Redrawn Renderer::draw(const Picture& p, Colour background, std::int64_t width, 
                  static_cast<int>(area.bottom), static_cast<int>(area.right - area.left),
                  static_cast<int>(area.top - area.bottom));
         }
-    }
-    if (redraw_ == Redraw::Changed && copy != nullptr) {
-        kept_ = std::move(list);
-        keptPrimitives_ = std::move(primitives);
-        keptWidth_ = width;
-        keptHeight_ = height;
-        keptBackground_ = background;
+        if (redraw_ == Redraw::Changed) {
+            kept_ = std::move(list);
+            keptPrimitives_ = std::move(primitives);
+            keptBackground_ = background;
+        }
     }
     texturesChanged_ = false;
     windowLost_ = false;

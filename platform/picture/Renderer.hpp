@@ -29,12 +29,30 @@
 // not name, the texels behind a texture place, can only change when a bitmap
 // is freed or the atlas is packed afresh; the drawing after that redraws
 // everything, and so does one whose previous frame is unknown: the first, one
-// of another size (the window system reallocates the back buffer) or another
-// background. It relies on the back buffer keeping its pixels between
-// drawings while it is not swapped, which OpenGL promises for the pixels the
-// window owns; Mesa's software rasterizer, which offers
-// GLX_MESA_copy_sub_buffer, keeps them even where the window is covered.
-// Without that extension every frame is drawn whole and swapped.
+// after a swap, of another size or on another background. It relies on the
+// back buffer keeping its pixels between drawings while it is not swapped,
+// which OpenGL promises for the pixels the window owns; Mesa's software
+// rasterizer, which offers GLX_MESA_copy_sub_buffer, keeps them even where
+// the window is covered.
+//
+// The window's size and the back buffer's. Mesa's software rasterizer gives
+// the back buffer the window's size when it first draws after a swap (or
+// after the context was first made current), and at no other time: copying
+// to the window leaves it as it is, so a window that grew while frames were
+// only copied still has the back buffer of its old size, and copying the
+// window's new rectangle from it would read past its end (X refuses such a
+// copy, and the program dies of the error). After a resize the buffer holds
+// none of the kept frame. So a drawing for a size other than the back
+// buffer's swaps first, which shows the kept frame once more and makes this
+// drawing's buffer take the window's size; the drawing is then whole, and
+// before the first copy the renderer reads the buffer's size back (with
+// glReadPixels, which Mesa clips to the buffer). The window may have been
+// given yet another size since the caller heard of it: then the buffer has
+// that size, the frame is shown by a swap, which copies the buffer whole
+// whatever its size, and the next drawing, for the size the caller hears of
+// next, looks again. No copy ever asks for a pixel that the back buffer does
+// not have. Without GLX_MESA_copy_sub_buffer every frame is drawn whole and
+// swapped.
 
 #include <array>
 #include <cstddef>
@@ -242,11 +260,14 @@ public:
     // Brings p, over `background`, to the window: the current drawable's
     // width x height viewport shows it, with the origin at its centre, y
     // upward, one unit per pixel, alpha-blended (opaque bitmaps are drawn
-    // unblended, which looks the same and costs less). Its back buffer holds
-    // the frame afterwards; the caller must not swap it. The window's pixels
-    // are those of clearing it and drawing all of p, whichever Redraw the
-    // renderer uses, as long as the window kept what was copied to it; where
-    // it did not, call windowLost() first.
+    // unblended, which looks the same and costs less). width x height is the
+    // window's size as the caller last heard of it (any size from 1 x 1); the
+    // window may have another by now (see the top of this file). Its back
+    // buffer holds the frame afterwards; the caller must not swap it. Where
+    // the window is width x height, its pixels are those of clearing it and
+    // drawing all of p, whichever Redraw the renderer uses, as long as the
+    // window kept what was copied to it; where it did not, call windowLost()
+    // first.
     // Each bitmap is uploaded once, at its first drawing, and its space
     // freed after a drawing in which it is no longer alive; each character's
     // strokes are read from the font once.
@@ -309,9 +330,10 @@ private:
     // The frame that the back buffer holds, when the renderer keeps one.
     std::optional<DrawList> kept_;
     std::vector<Primitive> keptPrimitives_;
-    std::int64_t keptWidth_ = 0;
-    std::int64_t keptHeight_ = 0;
     Colour keptBackground_{};
+    // The back buffer's size, as the last copy found it (the whole of it);
+    // unknown at first and after a swap.
+    std::optional<PixelRect> backBuffer_;
     // Set by windowLost() until the next drawing.
     bool windowLost_ = false;
 };
