@@ -37,9 +37,11 @@ std::uint32_t u32At(std::span<const std::uint8_t> b, std::int64_t at) {
 
 std::int32_t i32At(std::span<const std::uint8_t> b, std::int64_t at) { return static_cast<std::int32_t>(u32At(b, at)); }
 
-void requireBytes(std::int64_t fileSize, std::int64_t needed, const char* part) {
+// partNeeds names the part with its verb, which agrees with it: "the file
+// header needs", "the colour masks need".
+void requireBytes(std::int64_t fileSize, std::int64_t needed, const char* partNeeds) {
     if (needed > fileSize) {
-        reject("truncated: the " + std::string(part) + " needs " + std::to_string(needed) + " bytes, the file has " +
+        reject("truncated: " + std::string(partNeeds) + " " + std::to_string(needed) + " bytes, the file has " +
                std::to_string(fileSize));
     }
 }
@@ -72,7 +74,7 @@ struct PixelRows {
 PixelRows checkHeaders(std::span<const std::uint8_t> head, std::int64_t fileSize) {
     const std::int64_t size = fileSize;
     if (size < 2 || head[0] != 'B' || head[1] != 'M') reject("no BMP signature");
-    requireBytes(size, fileHeaderSize, "file header");
+    requireBytes(size, fileHeaderSize, "the file header needs");
 
     const std::uint32_t declaredSize = u32At(head, 2);
     if (declaredSize > size) {
@@ -82,12 +84,12 @@ PixelRows checkHeaders(std::span<const std::uint8_t> head, std::int64_t fileSize
     if (u16At(head, 6) != 0 || u16At(head, 8) != 0) reject("reserved field not zero");
     const std::int64_t dataOffset = u32At(head, 10);
 
-    requireBytes(size, fileHeaderSize + 4, "info header");
+    requireBytes(size, fileHeaderSize + 4, "the info header needs");
     const std::int64_t headerSize = u32At(head, fileHeaderSize);
     if (headerSize != 40 && headerSize != 108 && headerSize != 124) {
         reject("unsupported header size " + std::to_string(headerSize));
     }
-    requireBytes(size, fileHeaderSize + headerSize, "info header");
+    requireBytes(size, fileHeaderSize + headerSize, "the info header needs");
 
     const std::int64_t width = i32At(head, 18);
     const std::int64_t height = i32At(head, 22);
@@ -108,7 +110,7 @@ PixelRows checkHeaders(std::span<const std::uint8_t> head, std::int64_t fileSize
         const std::int64_t masksAt = fileHeaderSize + infoHeaderSize;
         if (headerSize == infoHeaderSize) {
             headersEnd += 12;
-            requireBytes(size, headersEnd, "colour masks");
+            requireBytes(size, headersEnd, "the colour masks need");
         }
         const bool standard = u32At(head, masksAt) == redMask && u32At(head, masksAt + 4) == greenMask &&
                               u32At(head, masksAt + 8) == blueMask &&
@@ -269,7 +271,7 @@ Picture readBmpPicture(const std::string& path) {
         const PixelRows rows = checkHeaders(bytes, fileSize);
         const auto have = static_cast<std::int64_t>(bytes.size());
         if (rows.end() > have) readUpTo(path, file.get(), bytes, rows.end() - have);
-        requireBytes(static_cast<std::int64_t>(bytes.size()), rows.end(), "pixel array");
+        requireBytes(static_cast<std::int64_t>(bytes.size()), rows.end(), "the pixel array needs");
         return bitmap(convertRows(rows, bytes));
     } catch (const BmpFormatError& e) {
         throw BmpFormatError(path + ": not a BMP file: " + e.what());

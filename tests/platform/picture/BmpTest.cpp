@@ -272,6 +272,35 @@ TEST(Bmp, RejectsWhatItDoesNotAccept) {
     }
 }
 
+TEST(Bmp, TruncationNamesThePartThatIsCutAndTheBytesItNeeds) {
+    // Each file is cut short, its size field cleared so that only the cut
+    // part can be found wanting.
+    const auto cut = [](BmpLayout l, std::size_t size) {
+        l.fileSize = 0;
+        Bytes b = writeBmp(l);
+        b.resize(size);
+        return b;
+    };
+    BmpLayout withMasks;
+    withMasks.depth = 32;
+    withMasks.compression = 3;
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"signature only", {'B', 'M'}, "truncated: the file header needs 14 bytes, the file has 2"},
+        {"cut before the header size", cut(BmpLayout{}, 16),
+         "truncated: the info header needs 18 bytes, the file has 16"},
+        {"cut inside the info header", cut(BmpLayout{}, 30),
+         "truncated: the info header needs 54 bytes, the file has 30"},
+        {"cut inside the colour masks", cut(withMasks, 60),
+         "truncated: the colour masks need 66 bytes, the file has 60"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeError(c.file), c.message) << c.name;
+}
+
 class BmpFile : public ::testing::Test {
 protected:
     void SetUp() override {
