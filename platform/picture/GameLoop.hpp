@@ -27,7 +27,10 @@ struct WindowDescription {
 // process ends at once with exit status 1 and one line on standard error,
 // NAME: lost the connection to the X display "DISPLAY", NAME being the last
 // path component of the name the program was started by, and nothing runs on
-// the broken connection after it. Requires stepsPerSecond > 0.
+// the broken connection after it. An exception thrown by a callback, or by
+// drawing (BitmapMemoryError, when a bitmap's textures do not fit in
+// memory), ends the loop: the window is closed and runGameLoop rethrows it.
+// Requires stepsPerSecond > 0.
 //
 // Each turn, woken by a timer when the next step is due, calls onStep with
 // 1/stepsPerSecond once for every step the wall clock (read to the
