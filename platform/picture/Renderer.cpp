@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -144,6 +145,24 @@ TexturePlace uploadToAtlas(unsigned int atlas, std::int64_t side, AtlasRect at, 
     return uploadFramed(atlas, side, side, at, b, {0, 0, b.width, b.height}, opaque);
 }
 
+// Runs upload, which puts b's pixels into textures (making them as needed),
+// and returns what it returns. A lack of memory for them, for a copy on the
+// processor or for a texture in OpenGL (whose texels would then be
+// undefined), throws BitmapMemoryError naming b. The errors that OpenGL
+// recorded before are not the upload's and are dropped.
+template <class Upload>
+auto uploading(const Bitmap& b, Upload upload) {
+    while (glGetError() != GL_NO_ERROR) {}
+    try {
+        auto uploaded = upload();
+        bool outOfMemory = false;
+        for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+            outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
+        if (!outOfMemory) return uploaded;
+    } catch (const std::bad_alloc&) {}
+    throw BitmapMemoryError(b.source, b.width, b.height);
+}
+
 }  // namespace
 
 std::span<const TexturePiece> Renderer::place(const std::shared_ptr<const Bitmap>& bitmap) {
@@ -155,10 +174,10 @@ std::span<const TexturePiece> Renderer::place(const std::shared_ptr<const Bitmap
         placed_.erase(found);
     }
     const bool opaque = isOpaque(*bitmap);
-    const std::optional<TexturePlace> shared = placeInAtlas(*bitmap, opaque);
+    const std::optional<TexturePlace> shared = uploading(*bitmap, [&] { return placeInAtlas(*bitmap, opaque); });
     std::vector<TexturePiece> pieces = shared
                                            ? std::vector<TexturePiece>{{{0, 0, bitmap->width, bitmap->height}, *shared}}
-                                           : ownTextures(*bitmap, opaque);
+                                           : uploading(*bitmap, [&] { return ownTextures(*bitmap, opaque); });
     // Elements of an unordered_map stay where they are while others come and
     // go, so the pieces stay put for the rest of the flattening.
     return placed_.insert_or_assign(bitmap.get(), Placed{bitmap, std::move(pieces), shared.has_value()})
@@ -230,9 +249,10 @@ void Renderer::repackAtlas() {
         const std::optional<AtlasRect> at = atlas_.pack(bitmap->width, bitmap->height);
         TexturePlace& place = placed->pieces.front().place;
         if (at) {
-            place = uploadToAtlas(atlasTexture_, atlas_.side(), *at, *bitmap, place.opaque);
+            place = uploading(*bitmap,
+                              [&] { return uploadToAtlas(atlasTexture_, atlas_.side(), *at, *bitmap, place.opaque); });
         } else {
-            place = wholeTexture(*bitmap, place.opaque);
+            place = uploading(*bitmap, [&] { return wholeTexture(*bitmap, place.opaque); });
             placed->inAtlas = false;
         }
     }

@@ -106,7 +106,9 @@ public:
     // first.
     // Each bitmap is uploaded once, at its first drawing, and its space
     // freed after a drawing in which it is no longer alive; each character's
-    // strokes are read from the font once.
+    // strokes are read from the font once. When the memory for a bitmap's
+    // textures, or for copying its pixels into them, cannot be had, throws
+    // BitmapMemoryError naming the bitmap.
     //
     // Bitmaps of at most atlasLargest pixels a side share one atlas texture
     // while it has room, so that neighbours in the drawing order draw in one
