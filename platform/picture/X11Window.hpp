@@ -3,8 +3,8 @@
 // freeglut does not offer: whether the display can be opened at all, the
 // loss of the keyboard focus, the window's destruction by another client, the
 // end of a broken connection, and a choice of the input events that the
-// window receives. Xlib's own types
-// stay out of this header (its macros clash with ordinary names).
+// window receives. Xlib's own types stay out of this header (its macros clash
+// with ordinary names).
 
 #include <vector>
 
