@@ -276,17 +276,20 @@ std::vector<Run> wholeBatches(const DrawList& list) {
     return runs;
 }
 
-// The primitives whose boxes meet `area`, in drawing order, neighbours of one
-// batch joined.
-std::vector<Run> runsMeeting(const std::vector<Primitive>& primitives, PixelRect area) {
+// The batches that hold a primitive whose box meets `area`, whole, in drawing
+// order. Whole, because Mesa's software rasterizer does not draw a primitive
+// alike in every call: it cuts a long call into pieces and draws the bitmap
+// quads of some pieces by another route than those of a short call, and where
+// a pixel's centre lies exactly on the edge between two texels (bitmaps on
+// whole units in a window of odd size put whole rows of pixels there) the two
+// routes pick different texels. Drawn by the same calls as when everything is
+// drawn, with the scissor keeping the rest of the window as it is, every
+// primitive gets the same pixels.
+std::vector<Run> batchesMeeting(const DrawList& list, const std::vector<Primitive>& primitives, PixelRect area) {
     std::vector<Run> runs;
     for (const Primitive& p : primitives) {
-        if (!intersect(p.box, area)) continue;
-        if (!runs.empty() && runs.back().batch == p.batch && runs.back().first + runs.back().count == p.first) {
-            runs.back().count += p.count;
-        } else {
-            runs.push_back({p.batch, p.first, p.count});
-        }
+        if (!intersect(p.box, area) || (!runs.empty() && runs.back().batch == p.batch)) continue;
+        runs.push_back({p.batch, list.batches[p.batch].first, list.batches[p.batch].count});
     }
     return runs;
 }
@@ -430,7 +433,7 @@ Redrawn Renderer::draw(const Picture& p, Colour background, std::int64_t width, 
         glScissor(static_cast<GLint>(area.left), static_cast<GLint>(area.bottom),
                   static_cast<GLsizei>(area.right - area.left), static_cast<GLsizei>(area.top - area.bottom));
         glClear(GL_COLOR_BUFFER_BIT);
-        drawRuns(list, area == whole ? wholeBatches(list) : runsMeeting(primitives, area));
+        drawRuns(list, area == whole ? wholeBatches(list) : batchesMeeting(list, primitives, area));
         redrawn = {redrawn.pixels + area.area(), area == whole};
     }
     glDisable(GL_SCISSOR_TEST);

@@ -9,13 +9,15 @@
 // primitive by primitive (each triangle, line segment and bitmap quad), and
 // redraws only the window rectangles that hold a primitive that differs
 // (changedAreas): each is cleared to the background and gets, in drawing
-// order and with the scissor set to it, every primitive of the new frame that
-// can touch it. Then it copies just those rectangles from the back buffer to
-// the window (glXCopySubBufferMESA), so that neither drawing nor copying nor
-// the X server's work grows with the parts of the window that stay as they
-// are; a frame that draws as the kept one copies nothing. A window that must
-// be painted again (an expose) is told with windowLost(): the next drawing
-// copies the whole kept frame, whatever changed.
+// order and with the scissor set to it, every batch of the new frame that
+// holds a primitive that can touch it, drawn by the same calls as when the
+// whole frame is drawn (Mesa's software rasterizer does not draw a bitmap
+// alike in every call). Then it copies just those rectangles from the back
+// buffer to the window (glXCopySubBufferMESA), so that neither drawing nor
+// copying nor the X server's work grows with the parts of the window that
+// stay as they are; a frame that draws as the kept one copies nothing. A
+// window that must be painted again (an expose) is told with windowLost(): the
+// next drawing copies the whole kept frame, whatever changed.
 //
 // This gives exactly the pixels of drawing everything (see ChangedAreas.hpp)
 // as long as the textures keep their texels. The texels behind a texture

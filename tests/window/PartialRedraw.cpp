@@ -266,7 +266,8 @@ void run() {
     // The kept frame after a change of size, and after the same frame again.
     // Each size is followed by a step of the route drawn at it.
     c.begin("the windows resized, larger, smaller and back", false);
-    for (const Size size : {Size{800, 600}, Size{641, 480}, Size{600, 440}, Size{1, 1}, Size{640, 480}}) {
+    for (const Size size :
+         {Size{800, 600}, Size{800, 483}, Size{641, 480}, Size{600, 440}, Size{1, 1}, Size{640, 480}}) {
         resizeWindows(size);
         c.frame(g.frame());
         c.frame(g.frame());
