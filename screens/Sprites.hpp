@@ -33,7 +33,8 @@ struct Sprites {
 // with "/" unless the directory already ends with one). Each file that cannot
 // be opened or read costs one line on standard error, written when it
 // happens, and is replaced by its fallback. A file the BMP reader rejects
-// throws BmpFormatError out of here and the later files are not read.
+// throws BmpFormatError out of here, one whose pixels do not fit in memory
+// BitmapMemoryError, and the later files are not read.
 [[nodiscard]] Sprites loadSprites(const std::string& directory);
 
 // The file's bitmap scaled by 6 in both directions. On an input/output

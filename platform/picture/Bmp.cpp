@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -37,9 +39,11 @@ std::uint32_t u32At(std::span<const std::uint8_t> b, std::int64_t at) {
 
 std::int32_t i32At(std::span<const std::uint8_t> b, std::int64_t at) { return static_cast<std::int32_t>(u32At(b, at)); }
 
-void requireBytes(std::int64_t fileSize, std::int64_t needed, const char* part) {
+// partNeeds names the part with its verb, which agrees with it: "the file
+// header needs", "the colour masks need".
+void requireBytes(std::int64_t fileSize, std::int64_t needed, const char* partNeeds) {
     if (needed > fileSize) {
-        reject("truncated: the " + std::string(part) + " needs " + std::to_string(needed) + " bytes, the file has " +
+        reject("truncated: " + std::string(partNeeds) + " " + std::to_string(needed) + " bytes, the file has " +
                std::to_string(fileSize));
     }
 }
@@ -72,7 +76,7 @@ struct PixelRows {
 PixelRows checkHeaders(std::span<const std::uint8_t> head, std::int64_t fileSize) {
     const std::int64_t size = fileSize;
     if (size < 2 || head[0] != 'B' || head[1] != 'M') reject("no BMP signature");
-    requireBytes(size, fileHeaderSize, "file header");
+    requireBytes(size, fileHeaderSize, "the file header needs");
 
     const std::uint32_t declaredSize = u32At(head, 2);
     if (declaredSize > size) {
@@ -82,12 +86,12 @@ PixelRows checkHeaders(std::span<const std::uint8_t> head, std::int64_t fileSize
     if (u16At(head, 6) != 0 || u16At(head, 8) != 0) reject("reserved field not zero");
     const std::int64_t dataOffset = u32At(head, 10);
 
-    requireBytes(size, fileHeaderSize + 4, "info header");
+    requireBytes(size, fileHeaderSize + 4, "the info header needs");
     const std::int64_t headerSize = u32At(head, fileHeaderSize);
     if (headerSize != 40 && headerSize != 108 && headerSize != 124) {
         reject("unsupported header size " + std::to_string(headerSize));
     }
-    requireBytes(size, fileHeaderSize + headerSize, "info header");
+    requireBytes(size, fileHeaderSize + headerSize, "the info header needs");
 
     const std::int64_t width = i32At(head, 18);
     const std::int64_t height = i32At(head, 22);
@@ -108,7 +112,7 @@ PixelRows checkHeaders(std::span<const std::uint8_t> head, std::int64_t fileSize
         const std::int64_t masksAt = fileHeaderSize + infoHeaderSize;
         if (headerSize == infoHeaderSize) {
             headersEnd += 12;
-            requireBytes(size, headersEnd, "colour masks");
+            requireBytes(size, headersEnd, "the colour masks need");
         }
         const bool standard = u32At(head, masksAt) == redMask && u32At(head, masksAt + 4) == greenMask &&
                               u32At(head, masksAt + 8) == blueMask &&
@@ -150,10 +154,27 @@ PixelRows checkHeaders(std::span<const std::uint8_t> head, std::int64_t fileSize
     return {width, rows, topDown, bytesPerPixel, dataOffset, stride};
 }
 
-// The rows as RGBA, top row first. `bytes` holds the file up to rows.end() at
-// least, so width * rows * 4 is at most 4/3 of its size.
-std::shared_ptr<const Bitmap> convertRows(const PixelRows& rows, std::span<const std::uint8_t> bytes) {
-    Bitmap out{rows.width, rows.rows, std::vector<std::uint8_t>(static_cast<std::size_t>(rows.width * rows.rows * 4))};
+// Runs allocate, which allocates memory for the pixels of `rows`; a lack of
+// it becomes BitmapMemoryError naming `source` and the image's size.
+template <class Allocate>
+auto allocating(const PixelRows& rows, const std::string& source, Allocate allocate) {
+    try {
+        return allocate();
+    } catch (const std::bad_alloc&) {
+        throw BitmapMemoryError(source, rows.width, rows.rows);
+    }
+}
+
+// A bitmap of the rows' size, with `source` as its source; every pixel 0.
+Bitmap blankPixels(const PixelRows& rows, std::string source) {
+    return {rows.width, rows.rows, std::vector<std::uint8_t>(static_cast<std::size_t>(rows.width * rows.rows * 4)),
+            std::move(source)};
+}
+
+// The rows as RGBA, top row first, written into `out`, a blankPixels of
+// them. `bytes` holds the file up to rows.end() at least, so width * rows * 4
+// is at most 4/3 of its size.
+std::shared_ptr<const Bitmap> convertRows(const PixelRows& rows, std::span<const std::uint8_t> bytes, Bitmap out) {
     std::uint8_t* target = out.rgba.data();
     for (std::int64_t row = 0; row < rows.rows; ++row) {
         const std::int64_t storedRow = rows.topDown ? row : rows.rows - 1 - row;
@@ -173,7 +194,8 @@ std::shared_ptr<const Bitmap> convertRows(const PixelRows& rows, std::span<const
 }  // namespace
 
 std::shared_ptr<const Bitmap> decodeBmp(std::span<const std::uint8_t> bytes) {
-    return convertRows(checkHeaders(bytes, static_cast<std::int64_t>(bytes.size())), bytes);
+    const PixelRows rows = checkHeaders(bytes, static_cast<std::int64_t>(bytes.size()));
+    return allocating(rows, "", [&] { return convertRows(rows, bytes, blankPixels(rows, "")); });
 }
 
 namespace {
@@ -267,10 +289,18 @@ Picture readBmpPicture(const std::string& path) {
         readUpTo(path, file.get(), bytes, headLength);
         if (static_cast<std::int64_t>(bytes.size()) < headLength) fileSize = static_cast<std::int64_t>(bytes.size());
         const PixelRows rows = checkHeaders(bytes, fileSize);
-        const auto have = static_cast<std::int64_t>(bytes.size());
-        if (rows.end() > have) readUpTo(path, file.get(), bytes, rows.end() - have);
-        requireBytes(static_cast<std::int64_t>(bytes.size()), rows.end(), "pixel array");
-        return bitmap(convertRows(rows, bytes));
+        return allocating(rows, path, [&] {
+            // All the memory that decoding takes is allocated before the
+            // pixel rows are read, the read buffer first (reserving it
+            // touches none of it), so that pixels which do not fit are
+            // refused at once, before any row is read or any pixel cleared.
+            bytes.reserve(static_cast<std::size_t>(rows.end()));
+            Bitmap out = blankPixels(rows, path);
+            const auto have = static_cast<std::int64_t>(bytes.size());
+            if (rows.end() > have) readUpTo(path, file.get(), bytes, rows.end() - have);
+            requireBytes(static_cast<std::int64_t>(bytes.size()), rows.end(), "the pixel array needs");
+            return bitmap(convertRows(rows, bytes, std::move(out)));
+        });
     } catch (const BmpFormatError& e) {
         throw BmpFormatError(path + ": not a BMP file: " + e.what());
     }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -193,6 +194,26 @@ unsigned int millisecondsToNextStep() {
     return wait > 1.0f ? static_cast<unsigned int>(wait) : 1u;
 }
 
+// The first exception that a callback let out. freeglut's loop is C code,
+// which an exception must not pass through: the callback that throws leaves
+// the loop instead (freeglut then closes the window and its display), the
+// callbacks that freeglut still makes before its loop returns do nothing, and
+// runGameLoop rethrows it.
+std::exception_ptr failure;
+
+template <auto callback, class... Args>
+void guarded(Args... args) {
+    if (failure) return;
+    try {
+        callback(args...);
+    } catch (...) {
+        failure = std::current_exception();
+        // Without this freeglut would end the process once its loop is left.
+        glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+        glutLeaveMainLoop();
+    }
+}
+
 void onTurn(int) {
     followWindowChanges();
     const float elapsed = static_cast<float>(millisecondsSinceStart()) / 1000.0f;
@@ -201,7 +222,7 @@ void onTurn(int) {
     for (std::int64_t k = 0; k < due; ++k) loop->onStep(loop->stepLength);
     loop->simulated = loop->simulated + static_cast<float>(due) * loop->stepLength;
     redrawIfChanged();
-    glutTimerFunc(millisecondsToNextStep(), onTurn, 0);
+    glutTimerFunc(millisecondsToNextStep(), guarded<onTurn>, 0);
 }
 
 }  // namespace
@@ -234,15 +255,16 @@ void runGameLoop(const WindowDescription& window, Colour background, std::int64_
                     std::move(watch),   {},
                     {0.0f, 0.0f}};
 
-    glutDisplayFunc(onDisplay);
-    glutReshapeFunc(onReshape);
-    glutKeyboardFunc(onKeyDown);
-    glutKeyboardUpFunc(onKeyUp);
-    glutSpecialFunc(onSpecialDown);
-    glutSpecialUpFunc(onSpecialUp);
-    glutMouseFunc(onMouse);
-    glutMotionFunc(onMotion);
-    glutPassiveMotionFunc(onMotion);
-    glutTimerFunc(millisecondsToNextStep(), onTurn, 0);
+    glutDisplayFunc(guarded<onDisplay>);
+    glutReshapeFunc(guarded<onReshape>);
+    glutKeyboardFunc(guarded<onKeyDown>);
+    glutKeyboardUpFunc(guarded<onKeyUp>);
+    glutSpecialFunc(guarded<onSpecialDown>);
+    glutSpecialUpFunc(guarded<onSpecialUp>);
+    glutMouseFunc(guarded<onMouse>);
+    glutMotionFunc(guarded<onMotion>);
+    glutPassiveMotionFunc(guarded<onMotion>);
+    glutTimerFunc(millisecondsToNextStep(), guarded<onTurn>, 0);
     glutMainLoop();
+    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
 }

@@ -22,7 +22,15 @@ struct WindowDescription {
 // at once with exit status 0, ahead of onEvent. So does the window's end,
 // whether closed through the window manager or destroyed by another client:
 // exit status 0, nothing printed. Without a display to open it throws
-// std::runtime_error, before any window exists. Requires stepsPerSecond > 0.
+// std::runtime_error, before any window exists. When the connection to the
+// display breaks (the X server ends, or the network to it fails), the
+// process ends at once with exit status 1 and one line on standard error,
+// NAME: lost the connection to the X display "DISPLAY", NAME being the last
+// path component of the name the program was started by, and nothing runs on
+// the broken connection after it. An exception thrown by a callback, or by
+// drawing (BitmapMemoryError, when a bitmap's textures do not fit in
+// memory), ends the loop: the window is closed and runGameLoop rethrows it.
+// Requires stepsPerSecond > 0.
 //
 // Each turn, woken by a timer when the next step is due, calls onStep with
 // 1/stepsPerSecond once for every step the wall clock (read to the

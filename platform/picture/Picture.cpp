@@ -208,6 +208,18 @@ std::string toDebugText(const Picture& p) {
 
 std::ostream& operator<<(std::ostream& out, const Picture& p) { return out << toDebugText(p); }
 
+namespace {
+
+std::string doesNotFit(const std::string& source, std::int64_t width, std::int64_t height) {
+    const std::string size = std::to_string(width) + " × " + std::to_string(height) + " pixels do not fit in memory";
+    return source.empty() ? size : source + ": " + size;
+}
+
+}  // namespace
+
+BitmapMemoryError::BitmapMemoryError(const std::string& source, std::int64_t width, std::int64_t height)
+    : std::runtime_error(doesNotFit(source, width, height)) {}
+
 Path centredRectangleCorners(float w, float h) {
     const float halfW = w / 2.0f;
     const float halfH = h / 2.0f;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -33,12 +34,25 @@ inline constexpr Colour white{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr Colour black{0.0f, 0.0f, 0.0f, 1.0f};
 
 // Rows top row first, 4 bytes per pixel (R, G, B, A); rgba.size() is
-// width * height * 4.
+// width * height * 4. `source` says where the pixels came from (the path of
+// the file they were read from; empty for a bitmap made otherwise), for
+// messages about the bitmap. It changes nothing that is drawn, so equality
+// ignores it.
 struct Bitmap {
     std::int64_t width;
     std::int64_t height;
     std::vector<std::uint8_t> rgba;
-    friend bool operator==(const Bitmap&, const Bitmap&) = default;
+    std::string source{};
+    friend bool operator==(const Bitmap& a, const Bitmap& b) {
+        return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
+    }
+};
+
+// The pixels of a bitmap, or what drawing them takes, do not fit in memory.
+// what() is one line, "SOURCE: W × H pixels do not fit in memory", or only
+// "W × H pixels do not fit in memory" when the source is empty.
+struct BitmapMemoryError : std::runtime_error {
+    BitmapMemoryError(const std::string& source, std::int64_t width, std::int64_t height);
 };
 
 class Picture;

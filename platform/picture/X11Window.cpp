@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +58,22 @@ int ignoreErrorsAboutDestroyedWindow(Display* display, XErrorEvent* error) {
     return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
 
+// Xlib calls this when a connection to a display breaks (the server ended,
+// or the network to it failed). Nothing may use such a connection again: a
+// call that waits for a reply then returns whatever its reply buffer held
+// (asked for an extension, Xlib may take one with made-up event numbers), and
+// ending the process normally would run freeglut's exit handler, which closes
+// the connection, and Mesa tidies up on it then (it detaches its shared
+// memory through libXext, which asks the server for the MIT-SHM extension
+// anew). So, as Xlib's own handler does, this ends the process at once, but
+// with the one line of any error that ends the program, NAME: MESSAGE, in
+// place of Xlib's message; no exit handler runs.
+[[noreturn]] int endOnBrokenConnection(Display* display) {
+    const std::string name = *program_invocation_short_name != '\0' ? program_invocation_short_name : "harrowmere";
+    std::cerr << (name + ": lost the connection to the X display \"" + DisplayString(display) + "\"\n") << std::flush;
+    std::_Exit(EXIT_FAILURE);
+}
+
 std::string noDisplayMessage() {
     const char* name = XDisplayName(nullptr);
     if (name == nullptr || *name == '\0') return "cannot open an X display: DISPLAY is not set";
@@ -65,6 +84,7 @@ std::string noDisplayMessage() {
 
 WindowWatch::WindowWatch() : display_(XOpenDisplay(nullptr)) {
     if (display_ == nullptr) throw std::runtime_error(noDisplayMessage());
+    XSetIOErrorHandler(endOnBrokenConnection);
 }
 
 WindowWatch::~WindowWatch() { XCloseDisplay(display_); }

@@ -1,9 +1,10 @@
 #pragma once
 // What the game loop needs of the X window behind freeglut's window and that
 // freeglut does not offer: whether the display can be opened at all, the
-// loss of the keyboard focus, the window's destruction by another client, and
-// a choice of the input events that the window receives. Xlib's own types
-// stay out of this header (its macros clash with ordinary names).
+// loss of the keyboard focus, the window's destruction by another client, the
+// end of a broken connection, and a choice of the input events that the
+// window receives. Xlib's own types stay out of this header (its macros clash
+// with ordinary names).
 
 #include <vector>
 
@@ -33,7 +34,12 @@ enum class WindowChange { FocusLost, Exposed, Destroyed };
 class WindowWatch {
 public:
     // Opens the display that DISPLAY names. Throws std::runtime_error, with a
-    // message that names the display, when there is none to open.
+    // message that names the display, when there is none to open. From then
+    // on, when Xlib finds a connection to a display broken (the server ended,
+    // or the network to it failed), on any connection, the process ends at
+    // once with exit status 1, no exit handler run, and one line on standard
+    // error: NAME: lost the connection to the X display "DISPLAY", NAME being
+    // the last path component of the name the program was started by.
     WindowWatch();
     ~WindowWatch();
     WindowWatch(const WindowWatch&) = delete;

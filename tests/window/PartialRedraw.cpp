@@ -9,23 +9,28 @@
 // route's first levels (keys picked up and doors opened among them), the
 // level card with its flash for the first raise and the first lowering, and
 // the ending's fade, scroll and last frame; and around them the cases where
-// the kept frame must not be trusted: a change of size, a bitmap replaced by
-// another of its size, the atlas packed afresh, and the same frame drawn again
-// as a window that must be painted again.
+// the kept frame must not be trusted: the windows given other sizes (larger,
+// smaller, 1 x 1 and back), each followed by a step of the route, a bitmap
+// replaced by another of its size, the atlas packed afresh, and the same frame
+// drawn again as a window that must be painted again.
 //
 // Prints one line per sequence (frames compared, how many were redrawn only
 // in part and how much of the window that took on average, how many differ
 // from the frame before, how many pixels differ between the two renderers,
 // and the first such pixel) and exits with 0 when no pixel differs and each
 // sequence shows what it must: the frames change, and in the walks most
-// frames are redrawn in small part only.
+// frames are redrawn in small part only (where the display offers
+// GLX_MESA_copy_sub_buffer; without it every frame is drawn whole).
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,12 +47,53 @@ namespace {
 constexpr std::int64_t windowWidth = 640;
 constexpr std::int64_t windowHeight = 480;
 
+struct Size {
+    std::int64_t width;
+    std::int64_t height;
+    friend bool operator==(Size, Size) = default;
+};
+
 std::string imageDirectory;
 bool allGood = true;
 int partialWindow = 0;
 int wholeWindow = 0;
-// The windows whose first display callback has come (they are mapped).
-int shown = 0;
+// Whether each window's first display callback has come (it is mapped).
+bool partialShown = false;
+bool wholeShown = false;
+// The sizes freeglut last reported for the two windows, and the one the
+// frames are drawn at.
+Size partialSize{windowWidth, windowHeight};
+Size wholeSize{windowWidth, windowHeight};
+Size drawingSize{windowWidth, windowHeight};
+
+// Whether the display offers the copy of part of the back buffer, without
+// which every frame is drawn whole.
+bool copyOffered = true;
+
+bool copyExtensionOffered() {
+    Display* display = glXGetCurrentDisplay();
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    return extensions != nullptr && std::strstr(extensions, "GLX_MESA_copy_sub_buffer") != nullptr;
+}
+
+// Gives both windows the size and waits until freeglut has reported it for
+// both, so that the drawings after it find back buffers of the size before.
+void resizeWindows(Size size) {
+    for (const int window : {partialWindow, wholeWindow}) {
+        glutSetWindow(window);
+        glutReshapeWindow(static_cast<int>(size.width), static_cast<int>(size.height));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (!(partialSize == size && wholeSize == size)) {
+        glutMainLoopEvent();
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+            std::printf("the windows did not become %lld x %lld\n", static_cast<long long>(size.width),
+                        static_cast<long long>(size.height));
+            std::exit(EXIT_FAILURE);
+        }
+    }
+    drawingSize = size;
+}
 
 Key keyFor(IV step) {
     if (step == upV<>) return SpecialKey::Up;
@@ -80,9 +126,10 @@ public:
         firstWrong_.clear();
     }
 
-    // Draws p with both renderers in a width x height viewport and compares
-    // the two read-back frames.
-    void frame(const Picture& p, std::int64_t width = windowWidth, std::int64_t height = windowHeight) {
+    // Draws p with both renderers at the windows' size and compares the two
+    // read-back frames.
+    void frame(const Picture& p) {
+        const auto [width, height] = drawingSize;
         glutSetWindow(partialWindow);
         const Redrawn redrawn = partialRenderer_.draw(p, white, width, height);
         std::vector<std::uint32_t> kept = readBack(width, height);
@@ -122,7 +169,11 @@ public:
             name_.c_str(), static_cast<long long>(frames_), static_cast<long long>(partial_), share,
             static_cast<long long>(changed_), static_cast<long long>(wrongPixels_), firstWrong_.c_str());
         bool good = wrongPixels_ == 0 && changed_ >= changes;
-        if (mostlyPartial_ && !(partial_ * 10 >= frames_ * 8 && share < 10.0)) good = false;
+        if (copyOffered) {
+            if (mostlyPartial_ && !(partial_ * 10 >= frames_ * 8 && share < 10.0)) good = false;
+        } else if (partial_ > 0) {
+            good = false;
+        }
         if (!good) std::printf("%s: FAILED\n", name_.c_str());
         std::fflush(stdout);
         allGood = allGood && good;
@@ -166,6 +217,7 @@ Picture overAtlasFull(const Picture& frame, std::uint8_t shade) {
 }
 
 void run() {
+    copyOffered = copyExtensionOffered();
     const Sprites sprites = loadSprites(imageDirectory);
     const std::vector<IV> route = findRouteToEnding();
     const std::vector<RouteStep> effects = replayRoute(route);
@@ -212,11 +264,15 @@ void run() {
     c.end(100);
 
     // The kept frame after a change of size, and after the same frame again.
-    c.begin("a size change and back", false);
-    c.frame(g.frame(), 600, 440);
-    c.frame(g.frame());
-    c.frame(g.frame());
-    c.end(2);
+    // Each size is followed by a step of the route drawn at it.
+    c.begin("the windows resized, larger, smaller and back", false);
+    for (const Size size : {Size{800, 600}, Size{641, 480}, Size{600, 440}, Size{1, 1}, Size{640, 480}}) {
+        resizeWindows(size);
+        c.frame(g.frame());
+        c.frame(g.frame());
+        play(1, true);
+    }
+    c.end(8);
 
     // A bitmap given a texture of its own (too large for the atlas) is freed
     // and another one of its size takes its place; then the atlas overflows
@@ -269,16 +325,16 @@ int main(int argc, char** argv) {
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(static_cast<int>(windowWidth), static_cast<int>(windowHeight));
     // The first display callback of each comes once it is mapped; the run
-    // starts when both have come, and ends the program.
-    const auto onFirstDisplay = [] {
-        glutDisplayFunc([] {});
-        if (++shown == 2) run();
-    };
+    // starts when both have come, outside freeglut's callbacks, so that it
+    // can wait for the windows' new sizes.
     glutInitWindowPosition(0, 0);
     partialWindow = glutCreateWindow("Harrowmere partial redraw");
-    glutDisplayFunc(onFirstDisplay);
+    glutDisplayFunc([] { partialShown = true; });
+    glutReshapeFunc([](int width, int height) { partialSize = {width, height}; });
     glutInitWindowPosition(static_cast<int>(windowWidth) + 20, 0);
     wholeWindow = glutCreateWindow("Harrowmere whole redraw");
-    glutDisplayFunc(onFirstDisplay);
-    glutMainLoop();
+    glutDisplayFunc([] { wholeShown = true; });
+    glutReshapeFunc([](int width, int height) { wholeSize = {width, height}; });
+    while (!partialShown || !wholeShown) glutMainLoopEvent();
+    run();
 }

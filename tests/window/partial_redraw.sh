@@ -1,9 +1,10 @@
 # Redrawing only what changed gives exactly the pixels of drawing everything:
 # PartialRedraw draws real frame sequences of the game (a walk, the level card
 # with its flash, the title leaving, the ending) both ways in real windows and
-# compares every read-back pixel, and checks that the walks were redrawn in
-# small part only. Then a window that another one has covered gets its frame
-# back when it is uncovered, although its picture has not changed.
+# compares every read-back pixel, also in windows given other sizes between
+# frames, and checks that the walks were redrawn in small part only. Then a
+# window that another one has covered gets its frame back when it is
+# uncovered, although its picture has not changed.
 set -uo pipefail
 source "$HARROWMERE_SOURCE_DIR/scripts/window-lib.sh"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,6 +274,35 @@ TEST(Bmp, RejectsWhatItDoesNotAccept) {
     }
 }
 
+TEST(Bmp, TruncationNamesThePartThatIsCutAndTheBytesItNeeds) {
+    // Each file is cut short, its size field cleared so that only the cut
+    // part can be found wanting.
+    const auto cut = [](BmpLayout l, std::size_t size) {
+        l.fileSize = 0;
+        Bytes b = writeBmp(l);
+        b.resize(size);
+        return b;
+    };
+    BmpLayout withMasks;
+    withMasks.depth = 32;
+    withMasks.compression = 3;
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"signature only", {'B', 'M'}, "truncated: the file header needs 14 bytes, the file has 2"},
+        {"cut before the header size", cut(BmpLayout{}, 16),
+         "truncated: the info header needs 18 bytes, the file has 16"},
+        {"cut inside the info header", cut(BmpLayout{}, 30),
+         "truncated: the info header needs 54 bytes, the file has 30"},
+        {"cut inside the colour masks", cut(withMasks, 60),
+         "truncated: the colour masks need 66 bytes, the file has 60"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeError(c.file), c.message) << c.name;
+}
+
 class BmpFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -310,8 +341,11 @@ TEST_F(BmpFile, ReadsABitmapPictureOfThePixelSize) {
     l.width = 5;
     l.height = 3;
     l.depth = 32;
-    const Picture p = readBmpPicture(write("five.bmp", writeBmp(l)));
+    const std::string path = write("five.bmp", writeBmp(l));
+    const Picture p = readBmpPicture(path);
     EXPECT_EQ(p, bitmap(std::make_shared<const Bitmap>(expectedBitmap(l))));
+    EXPECT_EQ(std::get<BitmapNode>(p.node()).bitmap->source, path);
+    EXPECT_EQ(decodeBmp(writeBmp(l))->source, "");
 }
 
 TEST_F(BmpFile, OpenFailuresHaveTheSystemsTextForm) {
@@ -361,19 +395,21 @@ std::optional<std::int64_t> bytesReadSoFar() {
     return std::nullopt;
 }
 
+// The headers of an uncompressed image of width x height pixels, and nothing
+// after them; the pixel rows start right after them.
+Bytes headersOnly(std::int32_t width, std::int32_t height, std::uint16_t depth) {
+    Bytes h = writeBmp(BmpLayout{});
+    h.resize(54);
+    putU32(h, 18, static_cast<std::uint32_t>(width));
+    putU32(h, 22, static_cast<std::uint32_t>(height));
+    putU16(h, 28, depth);
+    putU32(h, 34, 0);
+    return h;
+}
+
 TEST_F(BmpFile, ReadsNoFurtherThanTheHeadersDescribe) {
     constexpr std::int64_t gib = std::int64_t{1} << 30;
-    // The headers of a 32-bit image of width x height pixels, and nothing
-    // after them.
-    const auto headers = [](std::int32_t width, std::int32_t height) {
-        Bytes h = writeBmp(BmpLayout{});
-        h.resize(54);
-        putU32(h, 18, static_cast<std::uint32_t>(width));
-        putU32(h, 22, static_cast<std::uint32_t>(height));
-        putU16(h, 28, 32);
-        putU32(h, 34, 0);
-        return h;
-    };
+    const auto headers = [](std::int32_t width, std::int32_t height) { return headersOnly(width, height, 32); };
     struct Case {
         const char* name;
         Bytes start;          // the file's first bytes; the rest reads as zeros
@@ -409,6 +445,68 @@ TEST_F(BmpFile, ReadsNoFurtherThanTheHeadersDescribe) {
         if (before && after) {
             EXPECT_LE(*after - *before, 4096) << c.name << ": bytes read";
         }
+    }
+}
+
+// The bytes of address space that this process takes now.
+std::int64_t addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// For a death test, as it changes the process for good: reads the file with
+// the address space allowed to grow by `room` bytes only, and ends the process
+// with status 0 when the outcome is `expected`, else writes the outcome on
+// standard error and ends it with status 1. The outcome is the message of the
+// error thrown, or "accepted W x H from SOURCE".
+[[noreturn]] void readWithinMemory(const std::string& path, std::int64_t room, const std::string& expected) {
+    const auto limit = static_cast<rlim_t>(addressSpaceInUse() + room);
+    const rlimit memory{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &memory) != 0) {
+        std::fputs("the address space could not be limited\n", stderr);
+        std::_Exit(2);
+    }
+    std::string outcome;
+    try {
+        const Picture p = readBmpPicture(path);
+        const Bitmap& b = *std::get<BitmapNode>(p.node()).bitmap;
+        outcome = "accepted " + std::to_string(b.width) + " x " + std::to_string(b.height) + " from " + b.source;
+    } catch (const std::exception& e) {
+        outcome = e.what();
+    }
+    if (outcome == expected) std::_Exit(0);
+    std::fprintf(stderr, "%s\n", outcome.c_str());
+    std::_Exit(1);
+}
+
+TEST_F(BmpFile, PixelsThatDoNotFitInMemoryAreRefusedNamingTheFileAndTheSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    constexpr std::int64_t mib = std::int64_t{1} << 20;
+    // Sparse files, all zeros after the headers. The 24-bit image takes
+    // 150 MB to read and 200 MB as RGBA.
+    const std::string huge = write("huge.bmp", headersOnly(30000, 30000, 32));
+    std::filesystem::resize_file(huge, 54 + std::uintmax_t{30000} * 30000 * 4);
+    const std::string large = write("large.bmp", headersOnly(10000, 5000, 24));
+    std::filesystem::resize_file(large, 54 + std::uintmax_t{10000} * 5000 * 3);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::int64_t room;
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {"no room to read the file", huge, 1024 * mib, huge + ": 30000 × 30000 pixels do not fit in memory"},
+        {"room to read the file, none for its pixels", large, 300 * mib,
+         large + ": 10000 × 5000 pixels do not fit in memory"},
+        {"room for both", large, 500 * mib, "accepted 10000 x 5000 from " + large},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(readWithinMemory(c.path, c.room, c.outcome), testing::ExitedWithCode(0), "") << c.name;
     }
 }
 

@@ -115,3 +115,17 @@ TEST(Picture, CentredRectangleCornersGoRoundFromBottomLeft) {
 }
 
 TEST(Picture, NullBitmapIsRefused) { EXPECT_THROW((void)bitmap(nullptr), std::invalid_argument); }
+
+TEST(Picture, BitmapsOfTheSamePixelsAreEqualWhereverTheyCameFrom) {
+    const std::vector<std::uint8_t> pixels(2 * 1 * 4, 7);
+    const auto fromFile = std::make_shared<const Bitmap>(Bitmap{2, 1, pixels, "images/key.bmp"});
+    const auto made = std::make_shared<const Bitmap>(Bitmap{2, 1, pixels});
+    EXPECT_EQ(bitmap(fromFile), bitmap(made));
+    EXPECT_NE(bitmap(fromFile), bitmap(solidBitmap(2, 1, 8)));
+}
+
+TEST(Picture, BitmapMemoryErrorNamesTheSourceWhenThereIsOne) {
+    EXPECT_STREQ(BitmapMemoryError("images/floor.bmp", 30000, 20000).what(),
+                 "images/floor.bmp: 30000 × 20000 pixels do not fit in memory");
+    EXPECT_STREQ(BitmapMemoryError("", 4, 3).what(), "4 × 3 pixels do not fit in memory");
+}
