@@ -9,10 +9,10 @@
 # WINDOW_KEEP=1).
 #
 #   start_xvfb                  start an X server on a free display (1600x1200,
-#                               24-bit) and export DISPLAY; sets WORK_DIR, a
-#                               fresh directory for the test's files. With
-#                               WINDOW_XVFB_OPTIONS set, Xvfb also gets those
-#                               options (split at blanks), e.g.
+#                               24-bit), export DISPLAY and set XVFB_PID; sets
+#                               WORK_DIR, a fresh directory for the test's
+#                               files. With WINDOW_XVFB_OPTIONS set, Xvfb also
+#                               gets those options (split at blanks), e.g.
 #                               "-extension MIT-SHM" for a server without
 #                               shared-memory images, as over a network
 #   build_dir                   prints the build directory (HARROWMERE_BUILD_DIR,
@@ -71,10 +71,12 @@
 WINDOW_TIMEOUT=${WINDOW_TIMEOUT:-60}
 WORK_DIR=""
 # Stopped in this order: what runs on a display before what manages it, and
-# that before the display itself.
+# that before the display itself. XVFB_PID is start_xvfb's server; a test that
+# stops it itself empties it.
 STARTED_PIDS=()
 WINDOW_MANAGER_PIDS=()
 SERVER_PIDS=()
+XVFB_PID=""
 
 fail() {
   echo "FAIL: $*" >&2
@@ -112,7 +114,7 @@ _wl_cleanup() {
   local status=$?
   _wl_stop "${STARTED_PIDS[@]}"
   _wl_stop "${WINDOW_MANAGER_PIDS[@]}"
-  _wl_stop "${SERVER_PIDS[@]}"
+  _wl_stop "${SERVER_PIDS[@]}" ${XVFB_PID:+"$XVFB_PID"}
   if [[ -n "$WORK_DIR" ]]; then
     if [[ $status -ne 0 || "${WINDOW_KEEP:-0}" == 1 ]]; then
       echo "window test files kept in $WORK_DIR" >&2
@@ -134,7 +136,7 @@ _wl_begin() {
 
 # _wl_xvfb NAME SIZE [OPTION...]: starts an Xvfb server with a SIZE screen
 # (e.g. 1600x1200), its log in $WORK_DIR/NAME.log, and sets _WL_DISPLAY to
-# its display.
+# its display and _WL_SERVER_PID to its process.
 _wl_xvfb() {
   local name=$1 size=$2 pid start
   shift 2
@@ -145,7 +147,7 @@ _wl_xvfb() {
   Xvfb -noreset -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" \
     3>"$WORK_DIR/$name.display" >"$WORK_DIR/$name.log" 2>&1 &
   pid=$!
-  SERVER_PIDS+=("$pid")
+  _WL_SERVER_PID=$pid
   start=$(_wl_now)
   # Xvfb writes the display number, then a newline, once it accepts clients.
   until [[ $(wc -l <"$WORK_DIR/$name.display") -ge 1 ]]; do
@@ -161,6 +163,7 @@ start_xvfb() {
   local options=()
   read -r -a options <<<"${WINDOW_XVFB_OPTIONS:-}"
   _wl_xvfb xvfb 1600x1200 "${options[@]}"
+  XVFB_PID=$_WL_SERVER_PID
   export DISPLAY=$_WL_DISPLAY
 }
 
@@ -481,7 +484,9 @@ start_focus_thief() {
 #                               over the part of the window on the screen, and
 #                               prints WHAT, the window's size and how many
 #                               pixels differ. Fails at once when the game has
-#                               ended or reported an X error
+#                               ended or reported an X error. Call it (and
+#                               expect_game_running) directly, not inside
+#                               $(...), whose subshell cannot wait for the game
 #   resize_window ID W H [W H...]
 #                               asks for each size in turn (xdotool windowsize)
 #                               without waiting between them, then waits until
@@ -600,6 +605,7 @@ INI
 start_reference_xvfb() {
   _wl_begin
   _wl_xvfb reference 2400x1800
+  SERVER_PIDS+=("$_WL_SERVER_PID")
   REFERENCE_DISPLAY=$_WL_DISPLAY
 }
 
