@@ -476,13 +476,13 @@ start_focus_thief() {
 #   expect_game_running WHAT    fails, saying why (WHAT names the case), when
 #                               the game has ended or has reported an X error
 #   expect_drawn_whole ID WHAT  waits until the game's window ID shows, at rest
-#                               (wait_for_still), exactly the pixels of the
-#                               frame that the game shows after GAME_KEYS drawn
-#                               whole at the window's present size
-#                               (tests/window/FrameAtRest, run on the
-#                               reference server, started at the first call),
-#                               over the part of the window on the screen, and
-#                               prints WHAT, the window's size and how many
+#                               (in two screenshots in a row, 0.3 s apart),
+#                               exactly the pixels of the frame that the game
+#                               shows after GAME_KEYS, drawn whole at the
+#                               window's present size (tests/window/FrameAtRest
+#                               on the reference server, started at the first
+#                               call), over the window's part on the screen,
+#                               and prints WHAT, the window's size and how many
 #                               pixels differ. Fails at once when the game has
 #                               ended or reported an X error. Call it (and
 #                               expect_game_running) directly, not inside
@@ -644,8 +644,31 @@ _wl_frames_drawn_whole() {
   cat "$prefix.list"
 }
 
+# _wl_shows_a_frame FILE WxH+X+Y FRAME...: whether the screenshot FILE is the
+# part WxH+X+Y of one of the frame files; sets _WL_VERDICT to what it found.
+_wl_shows_a_frame() {
+  local file=$1 part=$2 shot frame n best=""
+  shift 2
+  shot=$(identify -format '%wx%h' "$file")
+  if [[ "$shot" != "${part%%+*}" ]]; then
+    _WL_VERDICT="the screenshot is $shot, the part on the screen ${part%%+*}"
+    return 1
+  fi
+  for frame in "$@"; do
+    # A count, in full (compare writes large ones in e notation by default);
+    # compare takes images of different sizes without a word, hence the check
+    # above.
+    n=$(compare -precision 12 -metric AE "$file" "$frame[$part]" null: 2>&1)
+    [[ "$n" =~ ^[0-9]+$ ]] || { _WL_VERDICT="compare failed: $n"; return 1; }
+    [[ -z "$best" ]] || ((n < best)) && best=$n
+  done
+  _WL_VERDICT="$best pixels differ from the frame drawn whole"
+  ((best == 0))
+}
+
 expect_drawn_whole() {
-  local id=$1 what=$2 start x y w h screen_w screen_h left top right bottom frames frame n best shot
+  local id=$1 what=$2 start x y w h screen_w screen_h left top right bottom frames matches=0
+  _WL_VERDICT="no screenshot"
   # Here, not in the $(...) below, whose subshell would wait for the server.
   [[ -n "${REFERENCE_DISPLAY:-}" ]] || start_reference_xvfb
   start=$(_wl_now)
@@ -657,33 +680,26 @@ expect_drawn_whole() {
     # it holds.
     left=$((x < 0 ? -x : 0)) top=$((y < 0 ? -y : 0))
     right=$((x + w > screen_w ? screen_w - x : w)) bottom=$((y + h > screen_h ? screen_h - y : h))
-    best="no screenshot"
-    if [[ -n "$w" ]] && ((right > left && bottom > top)) && wait_for_still "$id" "$WORK_DIR/at-rest.png" 2>/dev/null; then
+    # At rest: two screenshots in a row, 0.3 s apart, each show a frame at
+    # rest. (Not wait_for_still: the title's prompt blinks, and on a loaded
+    # machine two screenshots of a large window may never fall into one
+    # blink.)
+    if [[ -n "$w" ]] && ((right > left && bottom > top)) && screenshot "$id" "$WORK_DIR/at-rest.png" 2>/dev/null; then
       frames=$(_wl_frames_drawn_whole "$w" "$h") || return 1
-      shot=$(identify -format '%w %h' "$WORK_DIR/at-rest.png")
-      if [[ "$shot" != "$((right - left)) $((bottom - top))" ]]; then
-        best="the screenshot is ${shot/ / x }, the part on the screen $((right - left)) x $((bottom - top))"
-      else
-        best=""
-        for frame in $frames; do
-          # A count, in full (compare writes large ones in e notation by
-          # default); compare takes images of different sizes without a word,
-          # hence the check above.
-          n=$(compare -precision 12 -metric AE "$WORK_DIR/at-rest.png" \
-            "$frame[$((right - left))x$((bottom - top))+$left+$top]" null: 2>&1)
-          [[ "$n" =~ ^[0-9]+$ ]] || { echo "$what: compare failed: $n" >&2; return 1; }
-          [[ -z "$best" ]] || ((n < best)) && best=$n
-        done
-        if ((best == 0)); then
-          echo "$what: $w x $h ($((right - left)) x $((bottom - top)) on the screen): 0 pixels differ from the frame drawn whole"
+      # shellcheck disable=SC2086
+      if _wl_shows_a_frame "$WORK_DIR/at-rest.png" "$((right - left))x$((bottom - top))+$left+$top" $frames; then
+        if ((++matches == 2)); then
+          echo "$what: $w x $h ($((right - left)) x $((bottom - top)) on the screen): $_WL_VERDICT"
           return 0
         fi
-        best="$best pixels differ from the frame drawn whole"
+        sleep 0.3
+        continue
       fi
     fi
+    matches=0
     _wl_in_time "$start" || {
       expect_game_running "$what" || return 1
-      echo "$what: $w x $h: $best (the screenshot is $WORK_DIR/at-rest.png)" >&2
+      echo "$what: $w x $h: $_WL_VERDICT (the screenshot is $WORK_DIR/at-rest.png)" >&2
       return 1
     }
     sleep 0.1
