@@ -511,10 +511,11 @@ start_focus_thief() {
 #                               table from outside: one pixel wider, then one
 #                               taller than 640 x 480, larger, one pixel
 #                               smaller each way, smaller, 1 x 1, larger than
-#                               the screen, ten random sizes at once (the seed
-#                               WINDOW_SIZE_SEED, else a random one, printed),
-#                               640 x 480 again; after each, expect_drawn_whole,
-#                               then COMMAND when given
+#                               the screen, ten random sizes at once (from the
+#                               seed WINDOW_SIZE_SEED, 1 unless set, so that a
+#                               run repeats the one before; printed), 640 x 480
+#                               again; after each, expect_drawn_whole, then
+#                               COMMAND when given
 #   end_game_with_escape ID     types Escape to the game's window and checks
 #                               that the game ended with status 0 and reported
 #                               no X error
@@ -766,7 +767,7 @@ key_and_check() {
 check_size_table() {
   local id=$1 size burst=()
   shift
-  local seed=${WINDOW_SIZE_SEED:-$RANDOM}
+  local seed=${WINDOW_SIZE_SEED:-1}
   RANDOM=$seed
   for size in 1 2 3 4 5 6 7 8 9 10; do burst+=($((1 + RANDOM % 2000)) $((1 + RANDOM % 1500))); done
   local table=("641 480" "640 481" "800 600" "639 479" "320 240" "1 1" "2000 1500" "${burst[*]}" "640 480")
