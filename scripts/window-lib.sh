@@ -475,16 +475,19 @@ start_focus_thief() {
 #                               that), as FrameAtRest replays them so
 #   expect_game_running WHAT    fails, saying why (WHAT names the case), when
 #                               the game has ended or has reported an X error
-#   expect_drawn_whole ID WHAT  waits until the game's window ID shows, at rest
-#                               (in two screenshots in a row, 0.3 s apart),
+#   expect_drawn_whole ID WHAT  waits until the game's window ID shows, at rest,
 #                               exactly the pixels of the frame that the game
 #                               shows after GAME_KEYS, drawn whole at the
 #                               window's present size (tests/window/FrameAtRest
 #                               on the reference server, started at the first
 #                               call), over the window's part on the screen,
 #                               and prints WHAT, the window's size and how many
-#                               pixels differ. Fails at once when the game has
-#                               ended or reported an X error. Call it (and
+#                               pixels differ. At rest: in screenshots in a row,
+#                               0.3 s apart, at least two, which between them
+#                               show each frame that the game alternates
+#                               between at rest (the title's blinking prompt).
+#                               Fails at once when the game has ended or
+#                               reported an X error. Call it (and
 #                               expect_game_running) directly, not inside
 #                               $(...), whose subshell cannot wait for the game
 #   resize_window ID W H [W H...]
@@ -646,9 +649,11 @@ _wl_frames_drawn_whole() {
 }
 
 # _wl_shows_a_frame FILE WxH+X+Y FRAME...: whether the screenshot FILE is the
-# part WxH+X+Y of one of the frame files; sets _WL_VERDICT to what it found.
+# part WxH+X+Y of one of the frame files; sets _WL_VERDICT to what it found
+# and _WL_SHOWN to the numbers (from 0) of the frames that it is.
 _wl_shows_a_frame() {
-  local file=$1 part=$2 shot frame n best=""
+  local file=$1 part=$2 shot frame n best="" k=0
+  _WL_SHOWN=()
   shift 2
   shot=$(identify -format '%wx%h' "$file")
   if [[ "$shot" != "${part%%+*}" ]]; then
@@ -661,14 +666,17 @@ _wl_shows_a_frame() {
     # above.
     n=$(compare -precision 12 -metric AE "$file" "$frame[$part]" null: 2>&1)
     [[ "$n" =~ ^[0-9]+$ ]] || { _WL_VERDICT="compare failed: $n"; return 1; }
-    [[ -z "$best" ]] || ((n < best)) && best=$n
+    if [[ -z "$best" ]] || ((n < best)); then best=$n; fi
+    ((n == 0)) && _WL_SHOWN+=("$k")
+    k=$((k + 1))
   done
   _WL_VERDICT="$best pixels differ from the frame drawn whole"
   ((best == 0))
 }
 
 expect_drawn_whole() {
-  local id=$1 what=$2 start x y w h screen_w screen_h left top right bottom frames matches=0
+  local id=$1 what=$2 start x y w h screen_w screen_h left top right bottom frames all k pause
+  local matches=0 size="" seen=() wrong=""
   _WL_VERDICT="no screenshot"
   # Here, not in the $(...) below, whose subshell would wait for the server.
   [[ -n "${REFERENCE_DISPLAY:-}" ]] || start_reference_xvfb
@@ -681,29 +689,37 @@ expect_drawn_whole() {
     # it holds.
     left=$((x < 0 ? -x : 0)) top=$((y < 0 ? -y : 0))
     right=$((x + w > screen_w ? screen_w - x : w)) bottom=$((y + h > screen_h ? screen_h - y : h))
-    # At rest: two screenshots in a row, 0.3 s apart, each show a frame at
-    # rest. (Not wait_for_still: the title's prompt blinks, and on a loaded
-    # machine two screenshots of a large window may never fall into one
-    # blink.)
+    # At rest: screenshots in a row, 0.3 s apart, each show a frame at rest,
+    # and between them every frame that the game shows at rest (both of the
+    # title's blinking prompt, so that the redraw of the blink is checked
+    # too). Not wait_for_still: on a loaded machine two screenshots of a
+    # large window may never fall into one blink.
+    [[ "$size" == "$w $h" ]] || { size="$w $h" matches=0 seen=(); }
+    pause=0.1
     if [[ -n "$w" ]] && ((right > left && bottom > top)) && screenshot "$id" "$WORK_DIR/at-rest.png" 2>/dev/null; then
       frames=$(_wl_frames_drawn_whole "$w" "$h") || return 1
-      # shellcheck disable=SC2086
-      if _wl_shows_a_frame "$WORK_DIR/at-rest.png" "$((right - left))x$((bottom - top))+$left+$top" $frames; then
-        if ((++matches == 2)); then
+      mapfile -t all <<<"$frames"
+      if _wl_shows_a_frame "$WORK_DIR/at-rest.png" "$((right - left))x$((bottom - top))+$left+$top" "${all[@]}"; then
+        for k in "${_WL_SHOWN[@]}"; do seen[k]=1; done
+        if ((++matches >= 2 && ${#seen[@]} == ${#all[@]})); then
           echo "$what: $w x $h ($((right - left)) x $((bottom - top)) on the screen): $_WL_VERDICT"
           return 0
         fi
-        sleep 0.3
-        continue
+        pause=0.3
+      else
+        matches=0 seen=()
+        wrong="$_WL_VERDICT (the screenshot is $WORK_DIR/wrong.png)"
+        cp "$WORK_DIR/at-rest.png" "$WORK_DIR/wrong.png"
       fi
+    else
+      matches=0 seen=()
     fi
-    matches=0
     _wl_in_time "$start" || {
       expect_game_running "$what" || return 1
-      echo "$what: $w x $h: $_WL_VERDICT (the screenshot is $WORK_DIR/at-rest.png)" >&2
+      echo "$what: $w x $h: ${wrong:-$_WL_VERDICT}" >&2
       return 1
     }
-    sleep 0.1
+    sleep "$pause"
   done
 }
 
