@@ -512,9 +512,10 @@ start_focus_thief() {
 #   check_size_table ID [COMMAND...]
 #                               gives the game's window ID each size of the
 #                               table from outside: one pixel wider, then one
-#                               taller than 640 x 480, larger, one pixel
-#                               smaller each way, smaller, 1 x 1, larger than
-#                               the screen, ten random sizes at once (from the
+#                               taller than 640 x 480, larger, of an odd
+#                               height, one pixel smaller each way, smaller,
+#                               1 x 1, larger than the screen, ten random sizes
+#                               at once (from the
 #                               seed WINDOW_SIZE_SEED, 1 unless set, so that a
 #                               run repeats the one before; printed), 640 x 480
 #                               again; after each, expect_drawn_whole, then
@@ -786,7 +787,11 @@ check_size_table() {
   local seed=${WINDOW_SIZE_SEED:-1}
   RANDOM=$seed
   for size in 1 2 3 4 5 6 7 8 9 10; do burst+=($((1 + RANDOM % 2000)) $((1 + RANDOM % 1500))); done
-  local table=("641 480" "640 481" "800 600" "639 479" "320 240" "1 1" "2000 1500" "${burst[*]}" "640 480")
+  # At an odd height (or width) the origin lies on the middle of a pixel, so
+  # the sprites' pixel edges fall on the middles of window pixels, where
+  # rounding decides which sprite pixel a window pixel shows.
+  local table=("641 480" "640 481" "800 600" "800 483" "639 479" "320 240" "1 1" "2000 1500" "${burst[*]}"
+    "640 480")
   for size in "${table[@]}"; do
     # shellcheck disable=SC2086
     resize_window "$id" $size || { expect_game_running "${size/ / x } set from outside"; return 1; }
