@@ -580,7 +580,7 @@ i3_command() { i3-msg -s "$I3_SOCKET" "$@" >/dev/null; }
 start_weston() {
   _wl_begin
   local pid start
-  mkdir -p -m 700 "$WORK_DIR/weston" || return 1
+  mkdir -m 700 "$WORK_DIR/weston" || return 1
   cat >"$WORK_DIR/weston/weston.ini" <<'INI'
 [core]
 backend=headless-backend.so
@@ -665,7 +665,7 @@ _wl_shows_a_frame() {
     # A count, in full (compare writes large ones in e notation by default);
     # compare takes images of different sizes without a word, hence the check
     # above.
-    n=$(compare -precision 12 -metric AE "$file" "$frame[$part]" null: 2>&1)
+    n=$(compare -precision 12 -metric AE "$file" "${frame}[$part]" null: 2>&1)
     [[ "$n" =~ ^[0-9]+$ ]] || { _WL_VERDICT="compare failed: $n"; return 1; }
     if [[ -z "$best" ]] || ((n < best)); then best=$n; fi
     ((n == 0)) && _WL_SHOWN+=("$k")
