@@ -467,7 +467,8 @@ start_focus_thief() {
 #   start_game_window           starts the game as start_game does, but waits
 #                               only for its window (not for the title), and
 #                               sets GAME_ID and GAME_PID; for a test that
-#                               checks the first frame itself
+#                               checks the first frame itself. Starts the
+#                               reference server first, unless it runs
 #   play_key KEY                types KEY (one xdotool key name) to the focused
 #                               game and adds it to GAME_KEYS, the keys the
 #                               game has had; send the next key only once the
@@ -479,8 +480,8 @@ start_focus_thief() {
 #                               exactly the pixels of the frame that the game
 #                               shows after GAME_KEYS, drawn whole at the
 #                               window's present size (tests/window/FrameAtRest
-#                               on the reference server, started at the first
-#                               call), over the window's part on the screen,
+#                               on the reference server), over the window's
+#                               part on the screen,
 #                               and prints WHAT, the window's size and how many
 #                               pixels differ. At rest: in screenshots in a row,
 #                               0.3 s apart, at least two, which between them
@@ -489,7 +490,8 @@ start_focus_thief() {
 #                               Fails at once when the game has ended or
 #                               reported an X error. Call it (and
 #                               expect_game_running) directly, not inside
-#                               $(...), whose subshell cannot wait for the game
+#                               $(...) or a pipeline, whose subshell cannot wait
+#                               for the game
 #   resize_window ID W H [W H...]
 #                               asks for each size in turn (xdotool windowsize)
 #                               without waiting between them, then waits until
@@ -614,7 +616,12 @@ start_reference_xvfb() {
   REFERENCE_DISPLAY=$_WL_DISPLAY
 }
 
-start_game_window() { _wl_play_folder && _wl_game_window_in "$WORK_DIR/play"; }
+# The reference server is started here, in the test's own shell, so that the
+# cleanup stops it.
+start_game_window() {
+  [[ -n "${REFERENCE_DISPLAY:-}" ]] || start_reference_xvfb
+  _wl_play_folder && _wl_game_window_in "$WORK_DIR/play"
+}
 
 GAME_KEYS=()
 
@@ -679,8 +686,7 @@ expect_drawn_whole() {
   local id=$1 what=$2 start x y w h screen_w screen_h left top right bottom frames all k pause
   local matches=0 size="" seen=() wrong=""
   _WL_VERDICT="no screenshot"
-  # Here, not in the $(...) below, whose subshell would wait for the server.
-  [[ -n "${REFERENCE_DISPLAY:-}" ]] || start_reference_xvfb
+  [[ -n "${REFERENCE_DISPLAY:-}" ]] || { echo "$what: no reference server (start_reference_xvfb)" >&2; return 1; }
   start=$(_wl_now)
   while :; do
     expect_game_running "$what" || return 1
