@@ -262,36 +262,28 @@ void Renderer::repackAtlas() {
 
 namespace {
 
-// Consecutive vertices of one batch, drawn by one call.
-struct Run {
-    std::size_t batch;
-    std::size_t first;
-    std::size_t count;
-};
-
-std::vector<Run> wholeBatches(const DrawList& list) {
-    std::vector<Run> runs;
-    for (std::size_t b = 0; b < list.batches.size(); ++b)
-        runs.push_back({b, list.batches[b].first, list.batches[b].count});
-    return runs;
+// The numbers of all the list's batches.
+std::vector<std::size_t> allBatches(const DrawList& list) {
+    std::vector<std::size_t> all(list.batches.size());
+    for (std::size_t b = 0; b < all.size(); ++b) all[b] = b;
+    return all;
 }
 
-// The batches that hold a primitive whose box meets `area`, whole, in drawing
-// order. Whole, because Mesa's software rasterizer does not draw a primitive
-// alike in every call: it cuts a long call into pieces and draws the bitmap
-// quads of some pieces by another route than those of a short call, and where
-// a pixel's centre lies exactly on the edge between two texels (bitmaps on
-// whole units in a window of odd size put whole rows of pixels there) the two
-// routes pick different texels. Drawn by the same calls as when everything is
-// drawn, with the scissor keeping the rest of the window as it is, every
-// primitive gets the same pixels.
-std::vector<Run> batchesMeeting(const DrawList& list, const std::vector<Primitive>& primitives, PixelRect area) {
-    std::vector<Run> runs;
+// The numbers of the batches that hold a primitive whose box meets `area`, in
+// drawing order; they are drawn whole, because Mesa's software rasterizer
+// does not draw a primitive alike in every call: it cuts a long call into
+// pieces and draws the bitmap quads of some pieces by another route than
+// those of a short call, and where a pixel's centre lies exactly on the edge
+// between two texels (bitmaps on whole units in a window of odd size put
+// whole rows of pixels there) the two routes pick different texels. Drawn by
+// the same calls as when everything is drawn, with the scissor keeping the
+// rest of the window as it is, every primitive gets the same pixels.
+std::vector<std::size_t> batchesMeeting(const std::vector<Primitive>& primitives, PixelRect area) {
+    std::vector<std::size_t> batches;
     for (const Primitive& p : primitives) {
-        if (!intersect(p.box, area) || (!runs.empty() && runs.back().batch == p.batch)) continue;
-        runs.push_back({p.batch, list.batches[p.batch].first, list.batches[p.batch].count});
+        if (intersect(p.box, area) && (batches.empty() || batches.back() != p.batch)) batches.push_back(p.batch);
     }
-    return runs;
+    return batches;
 }
 
 // Sets up the width x height viewport with the picture origin at its centre
@@ -323,13 +315,13 @@ void endDrawing() {
     glEnable(GL_BLEND);
 }
 
-// Between beginDrawing and endDrawing.
-void drawRuns(const DrawList& list, const std::vector<Run>& runs) {
+// Each batch by one call. Between beginDrawing and endDrawing.
+void drawBatches(const DrawList& list, const std::vector<std::size_t>& batches) {
     enum class Arrays { Unbound, Coloured, Textured };
     Arrays bound = Arrays::Unbound;
     bool blending = true;
-    for (const Run& run : runs) {
-        const Batch& batch = list.batches[run.batch];
+    for (const std::size_t b : batches) {
+        const Batch& batch = list.batches[b];
         // Texture colours replace the fragment's, so an opaque bitmap's
         // alpha is exactly 1 and blending would leave its pixels unchanged.
         const bool blend = batch.kind != BatchKind::Bitmap || !batch.opaque;
@@ -351,7 +343,7 @@ void drawRuns(const DrawList& list, const std::vector<Run>& runs) {
                 bound = Arrays::Textured;
             }
             glBindTexture(GL_TEXTURE_2D, batch.texture);
-            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
         } else {
             if (bound != Arrays::Coloured) {
                 glDisable(GL_TEXTURE_2D);
@@ -361,8 +353,8 @@ void drawRuns(const DrawList& list, const std::vector<Run>& runs) {
                 glColorPointer(4, GL_FLOAT, sizeof(ColouredVertex), &list.coloured[0].colour.r);
                 bound = Arrays::Coloured;
             }
-            glDrawArrays(batch.kind == BatchKind::Triangles ? GL_TRIANGLES : GL_LINES, static_cast<GLint>(run.first),
-                         static_cast<GLsizei>(run.count));
+            glDrawArrays(batch.kind == BatchKind::Triangles ? GL_TRIANGLES : GL_LINES, static_cast<GLint>(batch.first),
+                         static_cast<GLsizei>(batch.count));
         }
     }
 }
@@ -433,7 +425,7 @@ Redrawn Renderer::draw(const Picture& p, Colour background, std::int64_t width, 
         glScissor(static_cast<GLint>(area.left), static_cast<GLint>(area.bottom),
                   static_cast<GLsizei>(area.right - area.left), static_cast<GLsizei>(area.top - area.bottom));
         glClear(GL_COLOR_BUFFER_BIT);
-        drawRuns(list, area == whole ? wholeBatches(list) : batchesMeeting(list, primitives, area));
+        drawBatches(list, area == whole ? allBatches(list) : batchesMeeting(primitives, area));
         redrawn = {redrawn.pixels + area.area(), area == whole};
     }
     glDisable(GL_SCISSOR_TEST);
