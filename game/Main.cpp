@@ -11,6 +11,7 @@
 #include "game/PlayLoop.hpp"
 #include "platform/picture/GameLoop.hpp"
 #include "platform/picture/Picture.hpp"
+#include "platform/picture/ProgramName.hpp"
 #include "screens/Sprites.hpp"
 
 static const std::string spriteDirectory = "images";
@@ -19,15 +20,7 @@ static WindowDescription gameWindow() { return {gameTitle, 640, 480, 800, 50}; }
 
 static constexpr std::int64_t stepsPerSecond = 60;
 
-// The last path component of the name the program was started by.
-static std::string programName(const char* invokedAs) {
-    if (invokedAs == nullptr || *invokedAs == '\0') return "harrowmere";
-    const std::string name = invokedAs;
-    const std::string::size_type slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-int main(int argc, char** argv) {
+int main() {
     try {
         // Nothing runs before the sprites are loaded; a file the BMP reader
         // rejects ends the program here, before the window opens.
@@ -38,7 +31,7 @@ int main(int argc, char** argv) {
                     });
         return 0;
     } catch (const std::exception& e) {
-        std::cerr << programName(argc > 0 ? argv[0] : nullptr) << ": " << e.what() << std::endl;
+        std::cerr << programName() << ": " << e.what() << std::endl;
         return 1;
     }
 }

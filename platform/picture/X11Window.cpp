@@ -4,11 +4,12 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+
+#include "platform/picture/ProgramName.hpp"
 
 CurrentXWindow currentXWindow() { return {glXGetCurrentDisplay(), glXGetCurrentDrawable()}; }
 
@@ -69,8 +70,8 @@ int ignoreErrorsAboutDestroyedWindow(Display* display, XErrorEvent* error) {
 // with the one line of any error that ends the program, NAME: MESSAGE, in
 // place of Xlib's message; no exit handler runs.
 [[noreturn]] int endOnBrokenConnection(Display* display) {
-    const std::string name = *program_invocation_short_name != '\0' ? program_invocation_short_name : "harrowmere";
-    std::cerr << (name + ": lost the connection to the X display \"" + DisplayString(display) + "\"\n") << std::flush;
+    std::cerr << (programName() + ": lost the connection to the X display \"" + DisplayString(display) + "\"\n")
+              << std::flush;
     std::_Exit(EXIT_FAILURE);
 }
 
