@@ -364,13 +364,14 @@ PY
 #                               network) going to $WORK_DIR/events and its
 #                               standard error to $WORK_DIR/stderr; waits for
 #                               its window and its first frame and sets DEMO_ID
-#   start_game_in DIR           starts the game (build/harrowmere) in DIR, its
-#                               standard output and error going to
-#                               $WORK_DIR/stdout and $WORK_DIR/stderr; waits
-#                               until its window shows the title screen and
-#                               sets GAME_ID
-#   start_game                  start_game_in a folder of its own,
+#   make_play_folder            makes a folder of its own for the game,
 #                               $WORK_DIR/play, with the repository's images
+#   start_game_in DIR [PROGRAM] starts the game (PROGRAM, a path from DIR, else
+#                               build/harrowmere) in DIR, its standard output
+#                               and error going to $WORK_DIR/stdout and
+#                               $WORK_DIR/stderr; waits until its window shows
+#                               the title screen and sets GAME_ID and GAME_PID
+#   start_game                  start_game_in make_play_folder's folder
 #   start_focus_thief           opens a window of a second X client (xev) away
 #                               from the program's window, waits until it is
 #                               mapped and sets THIEF_ID; `focus_window
@@ -414,12 +415,12 @@ start_layers_demo() {
   wait_for_pixel "$DEMO_ID" 5 5 255 255 255 || { echo "the demo's first frame did not appear" >&2; return 1; }
 }
 
-# Starts the game in DIR and waits for its window: sets GAME_PID and GAME_ID.
+# _wl_game_window_in DIR [PROGRAM]: starts the game in DIR and waits for its
+# window; sets GAME_PID and GAME_ID.
 _wl_game_window_in() {
-  local dir=$1 game
-  game="$(build_dir)/harrowmere"
-  [[ -x "$game" ]] || { echo "$game is not built" >&2; return 1; }
+  local dir=$1 game=${2:-$(build_dir)/harrowmere}
   pushd "$dir" >/dev/null || return 1
+  [[ -x "$game" ]] || { echo "$game is not built" >&2; popd >/dev/null; return 1; }
   start_program "$WORK_DIR/stdout" "$WORK_DIR/stderr" "$game"
   GAME_PID=$PROGRAM_PID
   popd >/dev/null || return 1
@@ -427,17 +428,16 @@ _wl_game_window_in() {
 }
 
 start_game_in() {
-  _wl_game_window_in "$1" || return 1
+  _wl_game_window_in "$@" || return 1
   # The title's veil is white at alpha 0.9 over the whole window.
   wait_for_pixel "$GAME_ID" 630 10 255 255 255 4 || { echo "the title did not appear" >&2; return 1; }
 }
 
-# A folder of its own with the repository's images.
-_wl_play_folder() {
+make_play_folder() {
   mkdir -p "$WORK_DIR/play" && cp -r "$HARROWMERE_SOURCE_DIR/images" "$WORK_DIR/play/"
 }
 
-start_game() { _wl_play_folder && start_game_in "$WORK_DIR/play"; }
+start_game() { make_play_folder && start_game_in "$WORK_DIR/play"; }
 
 start_focus_thief() {
   xev -name harrowmere-focus-thief -geometry 200x200+50+50 >"$WORK_DIR/focus-thief.log" 2>&1 &
@@ -620,7 +620,7 @@ start_reference_xvfb() {
 # cleanup stops it.
 start_game_window() {
   [[ -n "${REFERENCE_DISPLAY:-}" ]] || start_reference_xvfb
-  _wl_play_folder && _wl_game_window_in "$WORK_DIR/play"
+  make_play_folder && _wl_game_window_in "$WORK_DIR/play"
 }
 
 GAME_KEYS=()

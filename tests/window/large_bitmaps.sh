@@ -16,8 +16,7 @@ cat "$WORK_DIR/large.out"
 # ---- the game with a 20000 x 1 floor.bmp of one colour ----
 # Each floor cell shows the middle of the bitmap as a strip 6 pixels high
 # across its centre; the rest of the cell is the white background.
-mkdir "$WORK_DIR/play"
-cp -r "$HARROWMERE_SOURCE_DIR/images" "$WORK_DIR/play/images" || fail "cannot copy the images"
+make_play_folder || fail "cannot copy the images"
 python3 - "$WORK_DIR/play/images/floor.bmp" <<'PY' || fail "cannot write floor.bmp"
 import struct, sys
 width, height = 20000, 1

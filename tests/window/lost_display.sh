@@ -15,14 +15,9 @@ lose_display_while() {
   local moment=$1 name
   start_xvfb
   name=$DISPLAY
-  mkdir "$WORK_DIR/play" && cp -r "$HARROWMERE_SOURCE_DIR/images" "$WORK_DIR/play/" || fail "cannot copy the images"
+  make_play_folder || fail "cannot copy the images"
   ln -s "$(build_dir)/harrowmere" "$WORK_DIR/play/my-harrowmere" || fail "cannot link the game"
-  pushd "$WORK_DIR/play" >/dev/null || fail "no directory"
-  start_program "$WORK_DIR/stdout" "$WORK_DIR/stderr" ./my-harrowmere
-  popd >/dev/null || fail "cannot return"
-  GAME_ID=$(wait_for_window '^Harrowmere$') || fail "$moment: no window: $(cat "$WORK_DIR/stderr")"
-  # The title's veil is white at alpha 0.9 over the whole window.
-  wait_for_pixel "$GAME_ID" 630 10 255 255 255 4 || fail "$moment: the title did not appear"
+  start_game_in "$WORK_DIR/play" ./my-harrowmere || fail "$moment: the game did not start"
   focus_window "$GAME_ID" || fail "$moment: no focus"
   send_keys x || fail "$moment: xdotool key x failed"
   # The title's veil gone, the play screen stands still.
