@@ -419,8 +419,8 @@ start_layers_demo() {
 # window; sets GAME_PID and GAME_ID.
 _wl_game_window_in() {
   local dir=$1 game=${2:-$(build_dir)/harrowmere}
+  (cd "$dir" && [[ -x "$game" ]]) || { echo "$game is not built" >&2; return 1; }
   pushd "$dir" >/dev/null || return 1
-  [[ -x "$game" ]] || { echo "$game is not built" >&2; popd >/dev/null; return 1; }
   start_program "$WORK_DIR/stdout" "$WORK_DIR/stderr" "$game"
   GAME_PID=$PROGRAM_PID
   popd >/dev/null || return 1
